@@ -1,0 +1,35 @@
+# Flags for every target of ours go through this one function, never through CMAKE_CXX_FLAGS.
+function(caserun_target_options target)
+  target_compile_features(${target} PUBLIC cxx_std_20)
+  if(MSVC)
+    target_compile_options(${target} PRIVATE /W4)
+  else()
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
+                                             -Wno-sign-conversion -Werror=return-type)
+  endif()
+  # Source locations in abort reports name files relative to the project root.
+  target_compile_options(${target} PRIVATE "-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=")
+  if(CASERUN_SANITIZER STREQUAL "address")
+    target_compile_options(${target} PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer
+                                            -fno-sanitize-recover=undefined)
+    target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+  elseif(CASERUN_SANITIZER STREQUAL "thread")
+    target_compile_options(${target} PUBLIC -fsanitize=thread -fno-omit-frame-pointer)
+    target_link_options(${target} PUBLIC -fsanitize=thread)
+  endif()
+  if(WIN32)
+    target_compile_definitions(${target} PRIVATE UNICODE _UNICODE)
+    # One self-contained executable: no runtime DLLs to find under Wine or on a user's machine.
+    target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
+  endif()
+endfunction()
+
+# The Windows form of a path of the build machine, as programs under Wine see it.
+function(caserun_runtime_path out path)
+  if(WIN32 AND CMAKE_CROSSCOMPILING)
+    string(REPLACE "/" "\\" converted "${path}")
+    set(${out} "Z:${converted}" PARENT_SCOPE)
+  else()
+    set(${out} "${path}" PARENT_SCOPE)
+  endif()
+endfunction()

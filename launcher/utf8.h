@@ -1,0 +1,29 @@
+#pragma once
+// UTF-8 decoding that never fails: each ill-formed part becomes U+FFFD.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace caserun {
+
+/// `bytes` as valid UTF-8, each maximal ill-formed subpart replaced by U+FFFD (EF BF BD).
+std::string decode_utf8_lossy(std::string_view bytes);
+
+/// Whether `bytes` is entirely valid UTF-8.
+bool is_valid_utf8(std::string_view bytes);
+
+/// One step of decoding at `bytes[at]`: the code point and its length, or, for an ill-formed
+/// part, no code point and the length of the maximal subpart (at least 1).
+struct Utf8Step {
+    std::optional<char32_t> code_point;
+    std::size_t length;
+};
+Utf8Step decode_utf8_step(std::string_view bytes, std::size_t at);
+
+/// Appends the UTF-8 form of `code_point` (surrogates included, as WTF-8 does).
+void append_utf8(std::string& out, char32_t code_point);
+
+}  // namespace caserun

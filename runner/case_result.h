@@ -1,0 +1,32 @@
+#pragma once
+// How a case ended, and the record a case thread hands back to the run loop.
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "runner/case_descriptor.h"
+
+namespace caserun {
+
+struct CaseResult {
+    enum Kind { ok, failed, failed_with_message, ignored, failed_time_limit };
+    Kind kind = ok;
+    /// The text of `failed_with_message`; empty otherwise.
+    std::string message;
+
+    bool counts_as_failed() const {
+        return kind == failed || kind == failed_with_message || kind == failed_time_limit;
+    }
+};
+
+struct CompletedCase {
+    const CaseDescriptor* descriptor = nullptr;
+    CaseResult result;
+    /// Present only when time limits are on and the case actually ran.
+    std::optional<std::chrono::nanoseconds> exec_time;
+    /// Raw captured output; empty when capture is off or the case did not run.
+    std::string output;
+};
+
+}  // namespace caserun

@@ -1,0 +1,24 @@
+#pragma once
+// Turns the process arguments and a few environment settings into a `RunConfig`.
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "runner/run_config.h"
+
+namespace caserun {
+
+/// The help text has been written to standard output.
+struct HelpPrinted {};
+/// A refused command line; the run loop writes "error: <text>".
+struct CommandLineError {
+    std::string text;
+};
+
+using ParseOutcome = std::variant<HelpPrinted, CommandLineError, RunConfig>;
+
+/// `args` holds every process argument, the program path first (it may be empty).
+ParseOutcome parse_command_line(const std::vector<std::string>& args);
+
+}  // namespace caserun

@@ -1,0 +1,65 @@
+#pragma once
+// The interface every report format implements, and the tally of a run it reads.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "launcher/platform_error.h"
+#include "runner/case_descriptor.h"
+#include "runner/case_result.h"
+
+namespace caserun {
+
+/// One result kept for a report section: the case and its captured output.
+struct TalliedCase {
+    const CaseDescriptor* descriptor = nullptr;
+    std::string output;
+};
+
+/// The report's record of one run.
+struct RunTally {
+    std::uint64_t total = 0;
+    std::uint64_t passed_count = 0;
+    std::uint64_t failed_count = 0;
+    std::uint64_t ignored_count = 0;
+    std::uint64_t filtered_out_count = 0;
+    std::vector<TalliedCase> successes;
+    std::vector<TalliedCase> failures;
+    std::vector<TalliedCase> time_limit_failures;
+    std::optional<std::chrono::nanoseconds> elapsed;
+    bool show_output = false;
+};
+
+struct DiscoveryCounts {
+    std::uint64_t entries = 0;
+    std::uint64_t ignored = 0;
+};
+
+/// Turns run and listing steps into text on its output. Every operation is called from the
+/// run loop's thread and returns the output error that stopped it, if any.
+class ReportFormatter {
+public:
+    virtual ~ReportFormatter() = default;
+
+    virtual PlatformResult<void> discovery_start() = 0;
+    virtual PlatformResult<void> case_discovered(const CaseDescriptor& descriptor) = 0;
+    virtual PlatformResult<void> discovery_finish(const DiscoveryCounts& counts) = 0;
+
+    virtual PlatformResult<void> run_start(std::uint64_t count,
+                                           std::optional<std::uint64_t> shuffle_seed) = 0;
+    virtual PlatformResult<void> case_start(const CaseDescriptor& descriptor) = 0;
+    virtual PlatformResult<void> case_slow(const CaseDescriptor& descriptor) = 0;
+    virtual PlatformResult<void> case_result(const CaseDescriptor& descriptor,
+                                             const CaseResult& result,
+                                             std::optional<std::chrono::nanoseconds> exec_time,
+                                             std::string_view output, const RunTally& tally) = 0;
+    /// Writes the end of the report; true when nothing failed.
+    virtual PlatformResult<bool> run_finish(const RunTally& tally) = 0;
+};
+
+}  // namespace caserun

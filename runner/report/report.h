@@ -1,0 +1,67 @@
+#pragma once
+// The report side of a run or a listing: keeps the tally, writes the log file, and hands each
+// step to the formatter that the configuration chose.
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "launcher/platform_error.h"
+#include "runner/case_descriptor.h"
+#include "runner/case_result.h"
+#include "runner/report/formatter.h"
+#include "runner/run_config.h"
+#include "runner/terminal/writer.h"
+
+namespace caserun {
+
+/// What formatters are made with.
+struct FormatterOptions {
+    bool colour = false;
+    bool multi_threaded = false;
+    /// Present only when execution times are measured.
+    std::optional<TimeLimits> time_limits;
+};
+
+/// The formatter for `format`, writing to `out`.
+std::unique_ptr<ReportFormatter> make_formatter(OutputFormat format, TerminalWriter& out,
+                                                const FormatterOptions& options);
+
+class LogFile;
+
+/// One run's report.
+class RunReport {
+public:
+    /// Makes the output, the formatter and the log file (created or truncated) for a run with
+    /// `worker_count` workers. `out` replaces standard output when given (tests).
+    static PlatformResult<std::unique_ptr<RunReport>> create(
+        const RunConfig& config, std::size_t worker_count,
+        std::unique_ptr<TerminalWriter> out = nullptr);
+    ~RunReport();
+
+    PlatformResult<void> filtered_out(std::uint64_t count);
+    PlatformResult<void> run_start(std::uint64_t count, std::optional<std::uint64_t> seed);
+    PlatformResult<void> case_start(const CaseDescriptor& descriptor);
+    PlatformResult<void> case_slow(const CaseDescriptor& descriptor);
+    PlatformResult<void> case_result(CompletedCase completed);
+    /// Records the elapsed time and writes the end; true when nothing failed.
+    PlatformResult<bool> run_finish(std::chrono::nanoseconds elapsed);
+
+    const RunTally& tally() const { return tally_; }
+
+private:
+    RunReport() = default;
+    std::unique_ptr<TerminalWriter> out_;
+    std::unique_ptr<ReportFormatter> formatter_;
+    std::unique_ptr<LogFile> log_;
+    RunTally tally_;
+};
+
+/// The listing loop over the selected cases. `out` replaces standard output when given.
+PlatformResult<void> list_selected_cases(const RunConfig& config,
+                                         std::span<const CaseDescriptor> selected,
+                                         std::unique_ptr<TerminalWriter> out = nullptr);
+
+}  // namespace caserun
