@@ -1,3 +1,92 @@
-// How `vorn new-alarm` takes in the reminder body of a new alarm.
+// How `vorn new-alarm` takes in the reminder body of a new alarm: on standard input, from a
+// message file, or as a positional argument that an MSYS shell has mangled into a Windows path.
 
+#include <algorithm>
+#include <string>
+
+#include "launcher/debug_text.h"
+#include "launcher/file_ops.h"
+#include "launcher/launch_description.h"
+#include "launcher/scratch_dir.h"
+#include "launcher/utf8.h"
+#include "runner/case_abort.h"
 #include "runner/registration.h"
+
+using namespace caserun;
+
+// The settings file names the `vorn` built beside the suite, whichever copy the cases start.
+static std::string settings_text() {
+    std::string path = VORN_BUILD_PATH;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return R"({"env":{"VORN":")" + path + R"(","LIVE":")" + path + R"( live"},"hooks":{}})";
+}
+
+// Fills a fresh scratch home with the host assistant's configuration and the tool's companion
+// folder, and returns a launch of `vorn` that sees that home and nothing of the real user.
+static LaunchDescription prepare_scratch_home(const std::string& home) {
+    const std::string claude = join_path(home, ".claude");
+    unwrap(create_dir_tree(claude));
+    unwrap(write_file(join_path(claude, "settings.json"), settings_text()));
+    unwrap(write_file(join_path(claude, "LIVE_AGENT_IDS.json"), R"({"ids":[],"last_used":""})"));
+    const std::string drelk = join_path(home, "drelk");
+    unwrap(create_dir_tree(drelk));
+    LaunchDescription vorn = unwrap(locate_tool("vorn"));
+    set_env(vorn, "HOME", home);
+    set_env(vorn, "USERPROFILE", home);
+    set_env(vorn, "DRELK_HOME", drelk);
+    return vorn;
+}
+
+static bool contains(const std::string& text, const char* marker) {
+    return text.find(marker) != std::string::npos;
+}
+
+CASERUN_TEST(stdin_body_accepted) {
+    const ScratchDir home = unwrap(make_scratch_dir());
+    LaunchDescription vorn = prepare_scratch_home(home.path());
+    add_args(vorn, {"new-alarm", "test-id", "+1h"});
+    set_stdin(vorn, "stdin reminder body");
+    const CapturedRun run = expect(run_captured(vorn), "spawn vorn");
+    const std::string stderr_text = decode_utf8_lossy(run.stderr_bytes);
+    const std::string stdout_text = decode_utf8_lossy(run.stdout_bytes);
+    if (!succeeded(run)) {
+        fail("expected success; status=" + debug_exit_status(run.status) +
+             " stdout=" + stdout_text + " stderr=" + stderr_text);
+    }
+    if (!contains(stderr_text, "NEW-ALARM-SCHEDULED")) {
+        fail("expected scheduled status; stderr=" + stderr_text);
+    }
+}
+
+CASERUN_TEST(message_file_body_accepted) {
+    const ScratchDir home = unwrap(make_scratch_dir());
+    const std::string message_path = join_path(home.path(), "msg.txt");
+    unwrap(write_file(message_path, "reminder from file\n"));
+    LaunchDescription vorn = prepare_scratch_home(home.path());
+    add_args(vorn, {"new-alarm", "test-id", "+1h", "--message-file"});
+    add_arg(vorn, message_path);
+    const CapturedRun run = expect(run_captured(vorn), "spawn vorn");
+    const std::string stderr_text = decode_utf8_lossy(run.stderr_bytes);
+    if (!succeeded(run)) {
+        fail("expected success; status=" + debug_exit_status(run.status) + " stderr=" + stderr_text);
+    }
+    if (!contains(stderr_text, "NEW-ALARM-SCHEDULED")) {
+        fail("expected scheduled status; stderr=" + stderr_text);
+    }
+}
+
+// An MSYS shell turns an argument that begins with "/" into a path under its own installation
+// folder; the tool must notice that the body is no longer what the user typed.
+CASERUN_TEST(positional_mangled_body_rejected) {
+    const ScratchDir home = unwrap(make_scratch_dir());
+    LaunchDescription vorn = prepare_scratch_home(home.path());
+    add_args(vorn, {"new-alarm", "test-id", "+1h", "--", "C:/Program Files/Git/gsd-plan-phase 19"});
+    const CapturedRun run = expect(run_captured(vorn), "spawn vorn");
+    const std::string stderr_text = decode_utf8_lossy(run.stderr_bytes);
+    if (succeeded(run)) {
+        fail("expected non-zero exit; stderr=" + stderr_text);
+    }
+    if (!contains(stderr_text, "MSYS-mangled") && !contains(stderr_text, "NEW-ALARM-INVALID")) {
+        fail("expected rejection diagnostic; stderr=" + stderr_text);
+    }
+}
