@@ -23,7 +23,7 @@ static std::string settings_text() {
 
 // Fills a fresh scratch home with the host assistant's configuration and the tool's companion
 // folder, and returns a launch of `vorn` that sees that home and nothing of the real user.
-static LaunchDescription prepare_scratch_home(const std::string& home) {
+LaunchDescription prepare_scratch_home(const std::string& home) {
     const std::string claude = join_path(home, ".claude");
     unwrap(create_dir_tree(claude));
     unwrap(write_file(join_path(claude, "settings.json"), settings_text()));

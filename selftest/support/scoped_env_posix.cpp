@@ -1,0 +1,22 @@
+#include <cstdlib>
+
+#include "support/scoped_env.h"
+
+namespace caserun::testing {
+
+void set_process_env(std::string_view name, const std::optional<std::string>& value) {
+    const std::string key(name);
+    if (value) {
+        ::setenv(key.c_str(), value->c_str(), 1);
+    } else {
+        ::unsetenv(key.c_str());
+    }
+}
+
+std::optional<std::string> process_env(std::string_view name) {
+    const char* value = std::getenv(std::string(name).c_str());
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+}
+
+}  // namespace caserun::testing

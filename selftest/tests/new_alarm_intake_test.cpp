@@ -1,0 +1,322 @@
+// The three alarm-intake cases judged against a tool double that answers as told, and the
+// scratch-home fixture on its own: every verdict and failure message, byte for byte, with the
+// location the cases file gives for the failed step.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "launcher/debug_text.h"
+#include "launcher/file_ops.h"
+#include "launcher/launch_description.h"
+#include "launcher/scratch_dir.h"
+#include "runner/case_abort.h"
+#include "runner/case_descriptor.h"
+#include "support/scoped_env.h"
+#include "tests/cases_file.h"
+#include "support/test_paths.h"
+
+extern const caserun::TestTable generated_test_table;
+caserun::LaunchDescription prepare_scratch_home(const std::string& home);
+
+namespace {
+
+using caserun::testing::ScopedEnv;
+
+const std::string cases_file = "tests/new_alarm_intake.cpp";
+
+bool windows_build() { return std::string(CASERUN_TEST_EXE_SUFFIX) == ".exe"; }
+
+using caserun::testing::location_of;
+
+const caserun::CaseDescriptor& find_case(const std::string& name) {
+    for (const caserun::CaseDescriptor* descriptor : generated_test_table) {
+        if (descriptor->name == name) return *descriptor;
+    }
+    throw std::runtime_error("no case " + name);
+}
+
+struct Verdict {
+    bool passed = true;
+    std::string message;
+    std::string location;
+
+    bool operator==(const Verdict&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Verdict& verdict) {
+    if (verdict.passed) return out << "passed";
+    return out << "failed at " << verdict.location << " with " << caserun::debug_string(verdict.message);
+}
+
+template <class Body>
+Verdict run_body(Body&& body) {
+    try {
+        body();
+        return {};
+    } catch (const caserun::CaseAbort& abort) {
+        EXPECT_EQ(abort.where.file_name(), cases_file);
+        return {false, abort.message,
+                std::to_string(abort.where.line()) + ":" + std::to_string(abort.where.column())};
+    }
+}
+
+Verdict failure(const std::string& message, const std::string& location) {
+    return {false, message, location};
+}
+
+std::string hex(std::string_view bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    for (const char c : bytes) {
+        text.push_back(digits[static_cast<unsigned char>(c) >> 4]);
+        text.push_back(digits[static_cast<unsigned char>(c) & 0xF]);
+    }
+    return text;
+}
+
+// Every case runs with a private temporary directory, so that what a case leaves behind shows.
+class IntakeCases : public ::testing::Test {
+protected:
+    void SetUp() override {
+        temp_ = std::make_unique<caserun::ScratchDir>(std::move(caserun::make_scratch_dir().value()));
+        env_.set(windows_build() ? "TMP" : "TMPDIR", temp_->path());
+        if (windows_build()) env_.set("TEMP", temp_->path());
+        env_.set("CASERUN_BIN_vorn", caserun::testing::helper_program("tool_double"));
+        for (const char* name : {"DOUBLE_EXIT_CODE", "DOUBLE_STDOUT_HEX", "DOUBLE_STDERR_HEX",
+                                 "DOUBLE_READ_STDIN", "DOUBLE_RECORD", "DOUBLE_SLEEP_MS"}) {
+            env_.unset(name);
+        }
+    }
+
+    void TearDown() override {
+        EXPECT_EQ(entries_in(temp_->path()), std::vector<std::string>{})
+            << "a case left its scratch directory behind";
+    }
+
+    // The double exits with `exit_code` after writing `out` and `err`.
+    void answer(std::uint32_t exit_code, std::string_view out, std::string_view err) {
+        env_.set("DOUBLE_EXIT_CODE", std::to_string(exit_code));
+        env_.set("DOUBLE_STDOUT_HEX", hex(out));
+        env_.set("DOUBLE_STDERR_HEX", hex(err));
+    }
+
+    static std::vector<std::string> entries_in(const std::string& directory);
+
+    ScopedEnv env_;
+    std::unique_ptr<caserun::ScratchDir> temp_;
+};
+
+struct Row {
+    const char* label;
+    const char* case_name;
+    std::uint32_t exit_code;
+    const char* out;
+    const char* err;
+    // Empty for a case that passes; else the message and the call it fails at.
+    const char* message;
+    const char* anchor;
+};
+
+constexpr Row rows[] = {
+    {"nonzero exit shows status and both streams", "stdin_body_accepted", 1, "a", "b",
+     "expected success; status=ExitStatus(ExitStatus(1)) stdout=a stderr=b",
+     "fail(\"expected success"},
+    {"marker only on standard output", "stdin_body_accepted", 0, "NEW-ALARM-SCHEDULED\n", "",
+     "expected scheduled status; stderr=", "fail(\"expected scheduled"},
+    {"marker on standard output, other text on standard error", "message_file_body_accepted", 0,
+     "NEW-ALARM-SCHEDULED", "done\n", "expected scheduled status; stderr=done\n",
+     "fail(\"expected scheduled"},
+    {"marker in lower case", "message_file_body_accepted", 0, "", "new-alarm-scheduled\n",
+     "expected scheduled status; stderr=new-alarm-scheduled\n", "fail(\"expected scheduled"},
+    {"marker inside a longer line", "message_file_body_accepted", 0, "",
+     "note: NEW-ALARM-SCHEDULED test-id\r\n", "", ""},
+    {"marker after bytes that are not UTF-8", "stdin_body_accepted", 0, "",
+     "\xff\xc0 NEW-ALARM-SCHEDULED", "", ""},
+    {"ill-formed standard error decoded per maximal subpart", "message_file_body_accepted", 7,
+     "ignored", "bad \xff\xc0\xe2\x82 end\n",
+     "expected success; status=ExitStatus(ExitStatus(7)) stderr=bad "
+     "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd end\n",
+     "fail(\"expected success"},
+    {"rejection with exit 0 fails even with a marker", "positional_mangled_body_rejected", 0, "",
+     "MSYS-mangled NEW-ALARM-INVALID", "expected non-zero exit; stderr=MSYS-mangled NEW-ALARM-INVALID",
+     "fail(\"expected non-zero"},
+    {"rejection naming the mangled body", "positional_mangled_body_rejected", 2, "",
+     "error: MSYS-mangled body\n", "", ""},
+    {"rejection as an invalid request", "positional_mangled_body_rejected", 2, "",
+     "NEW-ALARM-INVALID\n", "", ""},
+    {"rejection without a diagnostic", "positional_mangled_body_rejected", 1,
+     "MSYS-mangled on the wrong stream", "oops\n", "expected rejection diagnostic; stderr=oops\n",
+     "fail(\"expected rejection"},
+    {"acceptance", "stdin_body_accepted", 0, "", "NEW-ALARM-SCHEDULED\n", "", ""},
+};
+
+TEST_F(IntakeCases, JudgeTheToolByExitStatusAndMarkers) {
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        answer(row.exit_code, row.out, row.err);
+        const Verdict expected = *row.message == '\0'
+                                     ? Verdict{}
+                                     : failure(row.message, location_of(row.case_name, row.anchor));
+        EXPECT_EQ(run_body(find_case(row.case_name).body), expected);
+        EXPECT_EQ(entries_in(temp_->path()), std::vector<std::string>{});
+    }
+}
+
+TEST_F(IntakeCases, ExitCodesAboveTwoToTheThirtyFirstAreShownUnsigned) {
+    if (!windows_build()) GTEST_SKIP() << "POSIX exit codes stop at 255";
+    answer(3221225477u, "", "crashed\n");
+    EXPECT_EQ(run_body(find_case("message_file_body_accepted").body),
+              failure("expected success; status=ExitStatus(ExitStatus(3221225477)) stderr=crashed\n",
+                      location_of("message_file_body_accepted", "fail(\"expected success")));
+}
+
+TEST_F(IntakeCases, TheToolReceivesItsArgumentsInputAndHome) {
+    const std::string record = caserun::join_path(temp_->path(), "record.txt");
+    env_.set("DOUBLE_RECORD", record);
+    env_.set("DOUBLE_READ_STDIN", "1");
+    answer(0, "", "NEW-ALARM-SCHEDULED");
+    struct Expectation {
+        const char* case_name;
+        std::vector<std::string> arguments;  // after the program; "<msg>" is the message path
+        std::string input;
+    };
+    const Expectation expectations[] = {
+        {"stdin_body_accepted", {"new-alarm", "test-id", "+1h"}, "stdin reminder body"},
+        {"message_file_body_accepted", {"new-alarm", "test-id", "+1h", "--message-file", "<msg>"}, ""},
+        {"positional_mangled_body_rejected",
+         {"new-alarm", "test-id", "+1h", "--", "C:/Program Files/Git/gsd-plan-phase 19"},
+         ""},
+    };
+    for (const Expectation& expectation : expectations) {
+        SCOPED_TRACE(expectation.case_name);
+        (void)run_body(find_case(expectation.case_name).body);
+        std::ifstream file(record, std::ios::binary);
+        std::vector<std::string> arguments;
+        std::string input, home, userprofile, drelk_home;
+        for (std::string line; std::getline(file, line);) {
+            std::istringstream fields(line);
+            std::string key, value;
+            fields >> key >> value;
+            std::string text;
+            for (std::size_t i = 0; i + 1 < value.size(); i += 2) {
+                text.push_back(static_cast<char>(std::stoi(value.substr(i, 2), nullptr, 16)));
+            }
+            if (key == "arg") arguments.push_back(text);
+            if (key == "stdin") input = text;
+            if (key == "env") {
+                const std::size_t equals = text.find('=', 1);
+                const std::string name = text.substr(0, equals), val = text.substr(equals + 1);
+                if (name == "HOME") home = val;
+                if (name == "USERPROFILE") userprofile = val;
+                if (name == "DRELK_HOME") drelk_home = val;
+            }
+        }
+        ASSERT_FALSE(arguments.empty());
+        arguments.erase(arguments.begin());
+        std::vector<std::string> wanted = expectation.arguments;
+        for (std::string& argument : wanted) {
+            if (argument == "<msg>") argument = caserun::join_path(home, "msg.txt");
+        }
+        EXPECT_EQ(arguments, wanted);
+        EXPECT_EQ(input, expectation.input);
+        EXPECT_EQ(userprofile, home);
+        EXPECT_EQ(drelk_home, caserun::join_path(home, "drelk"));
+        const std::string scratch_prefix = caserun::join_path(temp_->path(), ".tmp");
+        EXPECT_EQ(home.substr(0, scratch_prefix.size()), scratch_prefix);
+        EXPECT_EQ(home.size(), scratch_prefix.size() + 6);
+        std::remove(record.c_str());
+    }
+}
+
+TEST_F(IntakeCases, AToolThatCannotBeStartedIsReportedAsSpawnFailure) {
+    const std::string not_a_program = caserun::join_path(temp_->path(), "not_a_program");
+    ASSERT_TRUE(caserun::write_file(not_a_program, "just text\n").ok());
+    env_.set("CASERUN_BIN_vorn", not_a_program);
+    const caserun::PlatformError expected =
+        caserun::PlatformError::from_os_code(windows_build() ? 193 : 13);
+    EXPECT_EQ(run_body(find_case("stdin_body_accepted").body),
+              failure("spawn vorn: " + expected.debug_text(),
+                      location_of("stdin_body_accepted", "expect(run_captured")));
+    std::remove(not_a_program.c_str());
+}
+
+std::vector<std::string> IntakeCases::entries_in(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::u8path(directory))) {
+        const std::u8string name = entry.path().filename().u8string();
+        names.emplace_back(name.begin(), name.end());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class ScratchHomeFixture : public IntakeCases {};
+
+std::string read_file(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+TEST_F(ScratchHomeFixture, FillsTheHomeAndSendsTheToolThere) {
+    const caserun::ScratchDir home = caserun::make_scratch_dir().value();
+    const caserun::LaunchDescription vorn = prepare_scratch_home(home.path());
+
+    std::string tool = caserun::join_path(caserun::testing::build_dir(),
+                                          std::string("vorn") + CASERUN_TEST_EXE_SUFFIX);
+    std::replace(tool.begin(), tool.end(), '\\', '/');
+    const std::string claude = caserun::join_path(home.path(), ".claude");
+    EXPECT_EQ(read_file(caserun::join_path(claude, "settings.json")),
+              R"({"env":{"VORN":")" + tool + R"(","LIVE":")" + tool + R"( live"},"hooks":{}})");
+    EXPECT_EQ(read_file(caserun::join_path(claude, "LIVE_AGENT_IDS.json")),
+              R"({"ids":[],"last_used":""})");
+    EXPECT_EQ(entries_in(home.path()), (std::vector<std::string>{".claude", "drelk"}));
+    EXPECT_EQ(entries_in(claude), (std::vector<std::string>{"LIVE_AGENT_IDS.json", "settings.json"}));
+    EXPECT_EQ(entries_in(caserun::join_path(home.path(), "drelk")), std::vector<std::string>{});
+
+    // The runtime variable names the double; the settings file still names the built tool.
+    EXPECT_EQ(vorn.program, caserun::testing::helper_program("tool_double"));
+    EXPECT_TRUE(vorn.arguments.empty());
+    EXPECT_FALSE(vorn.standard_input.has_value());
+    EXPECT_EQ(vorn.environment.entries(),
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"DRELK_HOME", caserun::join_path(home.path(), "drelk")},
+                  {"HOME", home.path()},
+                  {"USERPROFILE", home.path()}}));
+}
+
+TEST_F(ScratchHomeFixture, AFileNamedClaudeStopsItBeforeAnythingIsWritten) {
+    const caserun::ScratchDir home = caserun::make_scratch_dir().value();
+    const std::string claude = caserun::join_path(home.path(), ".claude");
+    ASSERT_TRUE(caserun::write_file(claude, "in the way").ok());
+    const caserun::PlatformError exists =
+        caserun::PlatformError::from_os_code(windows_build() ? 183 : 17);
+    EXPECT_EQ(run_body([&] { (void)prepare_scratch_home(home.path()); }),
+              failure(std::string(caserun::unexpected_error_text) + ": " + exists.debug_text(),
+                      location_of("", "unwrap(create_dir_tree(claude")));
+    EXPECT_EQ(read_file(claude), "in the way");
+    EXPECT_EQ(entries_in(home.path()), std::vector<std::string>{".claude"});
+}
+
+TEST_F(ScratchHomeFixture, ADirectoryAsTheToolIsALookupError) {
+    const caserun::ScratchDir home = caserun::make_scratch_dir().value();
+    const std::string directory = caserun::join_path(home.path(), "a directory");
+    ASSERT_TRUE(caserun::create_dir_tree(directory).ok());
+    env_.set("CASERUN_BIN_vorn", directory);
+    EXPECT_EQ(run_body([&] { (void)prepare_scratch_home(home.path()); }),
+              failure(std::string(caserun::unexpected_error_text) +
+                          ": ToolLookupError { cause: Some(NotFoundError { path: " +
+                          caserun::debug_string(directory) + " }) }",
+                      location_of("", "unwrap(locate_tool")));
+    EXPECT_EQ(entries_in(home.path()), (std::vector<std::string>{".claude", "a directory", "drelk"}));
+}
+
+}  // namespace
