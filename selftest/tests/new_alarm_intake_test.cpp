@@ -42,6 +42,13 @@ const caserun::CaseDescriptor& find_case(const std::string& name) {
     throw std::runtime_error("no case " + name);
 }
 
+std::string read_file(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
 struct Verdict {
     bool passed = true;
     std::string message;
@@ -197,7 +204,8 @@ TEST_F(IntakeCases, TheToolReceivesItsArgumentsInputAndHome) {
     for (const Expectation& expectation : expectations) {
         SCOPED_TRACE(expectation.case_name);
         (void)run_body(find_case(expectation.case_name).body);
-        std::ifstream file(record, std::ios::binary);
+        std::istringstream file(read_file(record));
+        std::remove(record.c_str());
         std::vector<std::string> arguments;
         std::string input, home, userprofile, drelk_home;
         for (std::string line; std::getline(file, line);) {
@@ -231,7 +239,6 @@ TEST_F(IntakeCases, TheToolReceivesItsArgumentsInputAndHome) {
         const std::string scratch_prefix = caserun::join_path(temp_->path(), ".tmp");
         EXPECT_EQ(home.substr(0, scratch_prefix.size()), scratch_prefix);
         EXPECT_EQ(home.size(), scratch_prefix.size() + 6);
-        std::remove(record.c_str());
     }
 }
 
@@ -258,13 +265,6 @@ std::vector<std::string> IntakeCases::entries_in(const std::string& directory) {
 }
 
 class ScratchHomeFixture : public IntakeCases {};
-
-std::string read_file(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
 
 TEST_F(ScratchHomeFixture, FillsTheHomeAndSendsTheToolThere) {
     const caserun::ScratchDir home = caserun::make_scratch_dir().value();
