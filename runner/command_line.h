@@ -5,6 +5,7 @@
 #include <variant>
 #include <vector>
 
+#include "runner/parser_output.h"
 #include "runner/run_config.h"
 
 namespace caserun {
@@ -20,5 +21,9 @@ using ParseOutcome = std::variant<HelpPrinted, CommandLineError, RunConfig>;
 
 /// `args` holds every process argument, the program path first (it may be empty).
 ParseOutcome parse_command_line(const std::vector<std::string>& args);
+
+/// The same, writing the help text and the `--logfile` warning to `output` instead of the
+/// standard streams. Apart from those writes and the environment reads it has no effects.
+ParseOutcome parse_command_line(const std::vector<std::string>& args, ParserOutput& output);
 
 }  // namespace caserun

@@ -8,3 +8,12 @@
 #define CASERUN_TEST_IGNORED(name, reason) static void name()
 /// A case that passes only when its body aborts; the optional text must be in the message.
 #define CASERUN_TEST_SHOULD_PANIC(name, ...) static void name()
+
+namespace caserun {
+/// The timing handle a benchmark receives.
+class Bencher;
+}  // namespace caserun
+
+/// A benchmark: a function taking the benchmark timing handle. The build step registers no
+/// benchmarks, so the test table never holds one.
+#define CASERUN_BENCH(name, bencher) static void name(caserun::Bencher& bencher)
