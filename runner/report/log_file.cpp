@@ -1,0 +1,37 @@
+#include "runner/report/log_file.h"
+
+#include "runner/report/duration_text.h"
+
+namespace caserun {
+
+std::string log_result_text(const CaseResult& result) {
+    switch (result.kind) {
+        case CaseResult::ok: return "ok";
+        case CaseResult::failed: return "failed";
+        case CaseResult::failed_with_message: return "failed: " + result.message;
+        case CaseResult::ignored: return "ignored";
+        case CaseResult::failed_time_limit: return "failed (time limit exceeded)";
+    }
+    return "failed";
+}
+
+PlatformResult<void> LogFile::write_result(const CaseDescriptor& descriptor,
+                                           const CaseResult& result,
+                                           std::optional<std::chrono::nanoseconds> exec_time) {
+    if (auto written = write(log_result_text(result) + " " + std::string(descriptor.name));
+        !written) {
+        return written;
+    }
+    if (exec_time) {
+        if (auto written = write(" <" + seconds_text(*exec_time, 3) + ">"); !written) {
+            return written;
+        }
+    }
+    return write("\n");
+}
+
+PlatformResult<void> LogFile::write_entry(const CaseDescriptor& descriptor) {
+    return write("test " + std::string(descriptor.name) + "\n");
+}
+
+}  // namespace caserun
