@@ -14,6 +14,10 @@ namespace caserun {
 /// regard to case.
 std::optional<std::string> get_env_text(std::string_view name);
 
+/// The variable's value exactly as the platform holds it (WTF-8 on Windows, bytes on POSIX),
+/// or nothing when it is absent. Windows matches the name without regard to case.
+std::optional<std::string> get_env_raw(std::string_view name);
+
 /// Whether the variable is present at all, whatever its value.
 bool env_is_present(std::string_view name);
 

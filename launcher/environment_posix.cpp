@@ -15,6 +15,12 @@ std::optional<std::string> get_env_text(std::string_view name) {
     return std::string(value);
 }
 
+std::optional<std::string> get_env_raw(std::string_view name) {
+    const char* value = std::getenv(std::string(name).c_str());
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+}
+
 bool env_is_present(std::string_view name) {
     return std::getenv(std::string(name).c_str()) != nullptr;
 }

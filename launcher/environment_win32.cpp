@@ -34,6 +34,12 @@ std::optional<std::string> get_env_text(std::string_view name) {
     return wide_to_utf8(*value);
 }
 
+std::optional<std::string> get_env_raw(std::string_view name) {
+    std::optional<std::wstring> value = read_variable(name);
+    if (!value) return std::nullopt;
+    return wide_to_utf8(*value);
+}
+
 bool env_is_present(std::string_view name) { return read_variable(name).has_value(); }
 
 std::vector<std::pair<std::string, std::string>> environment_snapshot() {

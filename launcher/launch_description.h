@@ -31,6 +31,8 @@ class EnvironmentOverrides {
 public:
     /// Records `name=value`, replacing the value of a name already present.
     void set(std::string name, std::string value);
+    /// The value recorded for `name` (matched as the platform matches names), or null.
+    const std::string* find(std::string_view name) const;
     const std::vector<std::pair<std::string, std::string>>& entries() const { return entries_; }
     bool empty() const { return entries_.empty(); }
 

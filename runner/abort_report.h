@@ -1,6 +1,7 @@
 #pragma once
 // The report of an aborted case or of a fatal runner condition.
 
+#include <cstdint>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -15,5 +16,25 @@ std::string compose_abort_report(std::string_view thread_name, std::string_view 
 /// Stops the runner: the abort report on standard error, then exit status 101.
 [[noreturn]] void fatal_runner_abort(std::string_view message,
                                      std::source_location where = std::source_location::current());
+
+/// One report from its parts, without process state; `trailer` follows the message line.
+std::string format_abort_report(std::string_view thread_name, std::uint64_t thread_id,
+                                std::string_view location, std::string_view message,
+                                std::string_view trailer);
+
+/// "<file>:<line>:<col>", the file with the platform's path separator.
+std::string source_location_text(const std::source_location& where);
+
+/// `file_name` with the platform's path separator ("tests\new_alarm_intake.cpp" on Windows).
+std::string source_path_text(std::string_view file_name);
+
+/// Writes the calling thread's abort report in one piece when it fits 512 bytes: to the
+/// thread's output capture, or to standard error (under its lock) when it has none.
+void write_abort_report(std::string_view message, const std::source_location& where);
+
+/// Writes the calling thread's abort report to standard error without taking the lock, for
+/// the abort hook, which holds it.
+void write_abort_report_to_stderr_unlocked(std::string_view message,
+                                           const std::source_location& where);
 
 }  // namespace caserun

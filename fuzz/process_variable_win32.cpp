@@ -1,0 +1,26 @@
+#include "fuzz/process_variable.h"
+#include "launcher/wide_text_win32.h"
+#include "launcher/win32_headers.h"
+
+namespace caserun::fuzz {
+
+std::optional<std::string> read_process_variable(std::string_view name) {
+    const std::wstring key = utf8_to_wide(name);
+    SetLastError(ERROR_SUCCESS);
+    const DWORD needed = GetEnvironmentVariableW(key.c_str(), nullptr, 0);
+    if (needed == 0) {
+        if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+        return std::string();
+    }
+    std::wstring value(needed, L'\0');
+    const DWORD length = GetEnvironmentVariableW(key.c_str(), value.data(), needed);
+    value.resize(length);
+    return wide_to_utf8(value);
+}
+
+void write_process_variable(std::string_view name, const std::optional<std::string>& value) {
+    const std::wstring key = utf8_to_wide(name);
+    SetEnvironmentVariableW(key.c_str(), value ? utf8_to_wide(*value).c_str() : nullptr);
+}
+
+}  // namespace caserun::fuzz

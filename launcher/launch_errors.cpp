@@ -1,0 +1,17 @@
+#include "launcher/launch_errors.h"
+
+namespace caserun {
+
+PlatformError nul_byte_error() {
+    return PlatformError::fixed(ErrorKind::InvalidInput, "nul byte found in provided data");
+}
+
+PlatformError no_file_name_error() {
+    return PlatformError::fixed(ErrorKind::InvalidInput, "program path has no file name");
+}
+
+PlatformError program_not_found_error() {
+    return PlatformError::fixed(ErrorKind::NotFound, "program not found");
+}
+
+}  // namespace caserun

@@ -1,0 +1,45 @@
+#pragma once
+// The system steps of a tool run that tests replace to make them fail: pipe creation, process
+// start and thread start.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "launcher/native_thread.h"
+#include "launcher/platform_error.h"
+
+namespace caserun {
+
+/// Which standard stream of the tool a pipe carries.
+enum class StandardStream { input, output, error };
+
+/// The two ends of one new pipe as native values (a descriptor or a `HANDLE`): the suite's end
+/// and the tool's end (the read end for `input`, the write end for the outputs).
+struct NativePipe {
+    std::intptr_t suite_end;
+    std::intptr_t tool_end;
+};
+
+/// Everything one platform process start needs; each platform defines it.
+struct SpawnRequest;
+
+/// One function per step; every member is always set.
+struct LaunchSeams {
+    /// Makes the pipe for one stream.
+    PlatformResult<NativePipe> (*create_pipe)(StandardStream stream);
+    /// Starts the process; returns its native identity (a process id or a process `HANDLE`).
+    PlatformResult<std::intptr_t> (*start_process)(const SpawnRequest& request);
+    /// Starts one reader or writer thread.
+    PlatformResult<NativeThread> (*start_thread)(std::function<void()> body,
+                                                 std::size_t stack_size, const std::string& name);
+};
+
+/// The platform's own steps.
+LaunchSeams platform_launch_seams();
+
+/// The steps in use. Tests replace members while no tool runs and put the old ones back.
+LaunchSeams& launch_seams();
+
+}  // namespace caserun

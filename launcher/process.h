@@ -1,0 +1,67 @@
+#pragma once
+// A started tool: its process and the suite's ends of its three standard-stream pipes.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "launcher/launch_description.h"
+#include "launcher/platform_error.h"
+
+namespace caserun {
+
+/// The suite's end of one of a tool's pipes; closed when destroyed.
+class PipeEnd {
+public:
+    PipeEnd() = default;
+    explicit PipeEnd(std::intptr_t native) : native_(native) {}
+    PipeEnd(PipeEnd&& other) noexcept : native_(other.native_) { other.native_ = closed; }
+    PipeEnd& operator=(PipeEnd&& other) noexcept;
+    ~PipeEnd() { close(); }
+
+    bool is_open() const { return native_ != closed; }
+    void close();
+
+    /// Writes `bytes` in order. A write the platform interrupts is made again; any other
+    /// failure, or a write that takes no byte, ends the writing with an error.
+    PlatformResult<void> write_all(std::string_view bytes);
+    /// Reads until end of file and returns every byte, in order.
+    PlatformResult<std::string> read_to_end();
+
+private:
+    static constexpr std::intptr_t closed = -1;
+    std::intptr_t native_ = closed;
+};
+
+/// A started tool process, waited for by its owner.
+class ChildProcess {
+public:
+    explicit ChildProcess(std::intptr_t native) : native_(native) {}
+    ChildProcess(ChildProcess&& other) noexcept : native_(other.native_) { other.native_ = gone; }
+    ChildProcess& operator=(ChildProcess&&) = delete;
+    ~ChildProcess();
+
+    /// Waits without limit for the tool to exit and returns its exit status: the exit code,
+    /// and on POSIX 128 + N for a tool ended by signal N.
+    PlatformResult<std::uint32_t> wait();
+    /// Ends the tool at once and waits for it: for a run that cannot go on.
+    void terminate_and_reap();
+
+private:
+    static constexpr std::intptr_t gone = -1;
+    std::intptr_t native_;
+};
+
+/// What `start_tool` hands back: the process and the suite's ends of its pipes.
+struct StartedTool {
+    ChildProcess process;
+    PipeEnd input;
+    PipeEnd output;
+    PipeEnd error;
+};
+
+/// Checks the description, resolves the program, makes the three pipes and starts the tool
+/// under the process-wide creation lock. When it fails nothing is left behind.
+PlatformResult<StartedTool> start_tool(const LaunchDescription& description);
+
+}  // namespace caserun

@@ -1,0 +1,179 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <mutex>
+
+#include "launcher/creation_lock.h"
+#include "launcher/environment.h"
+#include "launcher/environment_block_posix.h"
+#include "launcher/environment_merge.h"
+#include "launcher/launch_errors.h"
+#include "launcher/launch_seams.h"
+#include "launcher/posix_calls.h"
+#include "launcher/process.h"
+#include "launcher/program_resolution.h"
+
+extern char** environ;
+
+namespace caserun {
+
+struct SpawnRequest {
+    const char* path;
+    char* const* argv;
+    char* const* envp;
+    // The tool's ends of its three pipes, in the order standard input, output, error.
+    std::array<int, 3> tool_ends;
+};
+
+namespace {
+
+PlatformResult<NativePipe> create_pipe(StandardStream stream) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return err(PlatformError::last_os_error());
+    // The tool's end is later put on 0, 1 or 2; it must not already sit on one of them, or
+    // the move would be a no-op that leaves it close-on-exec.
+    for (int& end : ends) {
+        PlatformResult<int> moved = posix::cloexec_descriptor_at_least(end, 3);
+        if (!moved) {
+            posix::close_descriptor(ends[0]);
+            posix::close_descriptor(ends[1]);
+            return err(std::move(moved).error());
+        }
+        end = moved.value();
+    }
+    if (stream == StandardStream::input) return NativePipe{ends[1], ends[0]};
+    return NativePipe{ends[0], ends[1]};
+}
+
+// The runner ignores SIGPIPE and a case thread may block signals; the tool starts with every
+// signal at its default and none blocked, and with no descriptor but its three pipe ends.
+PlatformResult<std::intptr_t> start_process(const SpawnRequest& request) {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    if (const int failed = posix_spawn_file_actions_init(&actions); failed != 0) {
+        return err(PlatformError::from_os_code(failed));
+    }
+    if (const int failed = posix_spawnattr_init(&attributes); failed != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return err(PlatformError::from_os_code(failed));
+    }
+    sigset_t every_signal;
+    sigset_t no_signal;
+    sigfillset(&every_signal);
+    sigemptyset(&no_signal);
+    int failed = 0;
+    for (int stream = 0; stream < 3 && failed == 0; ++stream) {
+        failed = posix_spawn_file_actions_adddup2(&actions, request.tool_ends[stream], stream);
+    }
+    if (failed == 0) failed = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    if (failed == 0) failed = posix_spawnattr_setsigdefault(&attributes, &every_signal);
+    if (failed == 0) failed = posix_spawnattr_setsigmask(&attributes, &no_signal);
+    if (failed == 0) {
+        failed = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    }
+    pid_t child = 0;
+    // glibc reports a failed exec (missing file, no permission, not an executable) here, as
+    // the return value, after the child has already gone.
+    if (failed == 0) {
+        failed = posix_spawn(&child, request.path, &actions, &attributes, request.argv, request.envp);
+    }
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) return err(PlatformError::from_os_code(failed));
+    return static_cast<std::intptr_t>(child);
+}
+
+bool holds_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
+std::vector<char*> pointers_to(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    pointers.reserve(strings.size() + 1);
+    for (std::string& text : strings) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+void close_all(const std::vector<NativePipe>& pipes) {
+    for (const NativePipe& pipe : pipes) {
+        posix::close_descriptor(static_cast<int>(pipe.suite_end));
+        posix::close_descriptor(static_cast<int>(pipe.tool_end));
+    }
+}
+
+}  // namespace
+
+LaunchSeams platform_launch_seams() { return {&create_pipe, &start_process, &start_native_thread}; }
+
+PlatformResult<StartedTool> start_tool(const LaunchDescription& description) {
+    if (holds_nul(description.program)) return err(nul_byte_error());
+    std::vector<std::string> arguments{description.program};
+    for (const std::string& argument : description.arguments) {
+        if (holds_nul(argument)) return err(nul_byte_error());
+        arguments.push_back(argument);
+    }
+    PlatformResult<std::string> path = resolve_program(description.program, description.environment);
+    if (!path) return err(std::move(path).error());
+
+    std::vector<std::string> variables;
+    if (!description.environment.empty()) {
+        PlatformResult<std::vector<std::string>> strings =
+            environment_strings(merge_environment(environment_snapshot(), description.environment));
+        if (!strings) return err(std::move(strings).error());
+        variables = std::move(strings).value();
+    }
+    std::vector<char*> argv = pointers_to(arguments);
+    std::vector<char*> envp = pointers_to(variables);
+
+    const LaunchSeams& seams = launch_seams();
+    std::lock_guard<std::mutex> creating(process_creation_lock());
+    std::vector<NativePipe> pipes;
+    for (StandardStream stream : {StandardStream::input, StandardStream::output, StandardStream::error}) {
+        PlatformResult<NativePipe> pipe = seams.create_pipe(stream);
+        if (!pipe) {
+            close_all(pipes);
+            return err(std::move(pipe).error());
+        }
+        pipes.push_back(pipe.value());
+    }
+    const SpawnRequest request{
+        path.value().c_str(), argv.data(), description.environment.empty() ? environ : envp.data(),
+        {static_cast<int>(pipes[0].tool_end), static_cast<int>(pipes[1].tool_end),
+         static_cast<int>(pipes[2].tool_end)}};
+    PlatformResult<std::intptr_t> child = seams.start_process(request);
+    for (NativePipe& pipe : pipes) posix::close_descriptor(static_cast<int>(pipe.tool_end));
+    if (!child) {
+        for (NativePipe& pipe : pipes) posix::close_descriptor(static_cast<int>(pipe.suite_end));
+        return err(std::move(child).error());
+    }
+    return StartedTool{ChildProcess(child.value()), PipeEnd(pipes[0].suite_end),
+                       PipeEnd(pipes[1].suite_end), PipeEnd(pipes[2].suite_end)};
+}
+
+ChildProcess::~ChildProcess() = default;
+
+PlatformResult<std::uint32_t> ChildProcess::wait() {
+    // Never `waitpid(-1)`: that would reap some other run's tool.
+    if (native_ == gone) return err(PlatformError::from_os_code(ECHILD));
+    int status = 0;
+    const pid_t child = static_cast<pid_t>(native_);
+    if (posix::retry_on_eintr([&] { return ::waitpid(child, &status, 0); }) == -1) {
+        return err(PlatformError::last_os_error());
+    }
+    native_ = gone;
+    if (WIFSIGNALED(status)) return static_cast<std::uint32_t>(128 + WTERMSIG(status));
+    return static_cast<std::uint32_t>(WEXITSTATUS(status));
+}
+
+void ChildProcess::terminate_and_reap() {
+    if (native_ == gone) return;
+    ::kill(static_cast<pid_t>(native_), SIGKILL);
+    int status = 0;
+    posix::retry_on_eintr([&] { return ::waitpid(static_cast<pid_t>(native_), &status, 0); });
+    native_ = gone;
+}
+
+}  // namespace caserun

@@ -1,0 +1,55 @@
+#pragma once
+// The pieces of finding a tool: where it lies when no variable names it, how a wrapper command
+// is split, and the platform facts both depend on.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace caserun {
+
+/// The prefix of the variable that names a tool's path (`CASERUN_BIN_vorn`).
+inline constexpr std::string_view tool_path_variable_prefix = "CASERUN_BIN_";
+
+/// The build system's directory for test executables; the tools lie one level above it.
+inline constexpr std::string_view test_executables_directory = "suites";
+
+/// How paths are written on one platform.
+struct PathStyle {
+    /// Every character that ends a path component.
+    std::string_view separators;
+    /// Appended to a tool's name to form its file name.
+    std::string_view executable_suffix;
+};
+
+/// Windows: `\` and `/` end components, ".exe". POSIX: `/`, no suffix.
+inline constexpr PathStyle windows_path_style{"\\/", ".exe"};
+inline constexpr PathStyle posix_path_style{"/", ""};
+
+/// The style of the platform this build runs on.
+const PathStyle& platform_path_style();
+
+/// Where the tool `name` lies beside a suite executable at `suite_executable`: the suite's
+/// file name dropped, then a last component equal to `suites` dropped, then `name` and the
+/// executable suffix appended.
+std::string fallback_tool_path(std::string_view suite_executable, std::string_view name,
+                               const PathStyle& style);
+
+/// A wrapper command split at every single blank; empty words are kept, so an empty value is
+/// one empty word.
+std::vector<std::string> split_wrapper_words(std::string_view value);
+
+/// The name of the wrapper variable of this build's target
+/// (`CASERUN_TARGET_X86_64_W64_MINGW32_WRAPPER`, `CASERUN_TARGET_X86_64_LINUX_GNU_WRAPPER`).
+std::string_view wrapper_variable_name();
+
+/// The running executable's full path (`GetModuleFileNameW`, `/proc/self/exe`), or nothing
+/// when the platform cannot tell.
+std::optional<std::string> own_executable_path();
+
+/// What a path names, links followed.
+enum class PathKind { missing, regular_file, other };
+PathKind path_kind(const std::string& path);
+
+}  // namespace caserun

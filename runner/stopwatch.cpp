@@ -1,0 +1,13 @@
+#include "runner/stopwatch.h"
+
+#include "runner/test_seams.h"
+
+namespace caserun {
+
+std::chrono::nanoseconds Stopwatch::elapsed() const {
+    if (const auto fixed = seams::fixed_duration()) return *fixed;
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
+                                                                start_);
+}
+
+}  // namespace caserun

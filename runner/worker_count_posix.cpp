@@ -1,0 +1,21 @@
+#include <sched.h>
+#include <unistd.h>
+
+#include "runner/worker_count.h"
+
+namespace caserun {
+
+// The affinity mask, not the machine's processor count, since a container or `taskset` may
+// give the process fewer.
+std::size_t available_processors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0) return static_cast<std::size_t>(count);
+    }
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<std::size_t>(online) : 1;
+}
+
+}  // namespace caserun

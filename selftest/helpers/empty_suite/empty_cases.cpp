@@ -1,0 +1,3 @@
+// No cases at all.
+
+#include "runner/registration.h"

@@ -1,0 +1,31 @@
+#pragma once
+// What the tool double asks of its platform.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tool_double {
+
+/// The variable's value as UTF-8, or nothing when it is absent.
+std::optional<std::string> variable(const char* name);
+/// Writes all of `bytes` to standard output (1) or standard error (2), unchanged.
+void write_output(int stream, std::string_view bytes);
+/// Everything on standard input up to end of file.
+std::string read_input();
+/// The record lines the platform knows: arguments, command line, environment, current
+/// directory, and the open descriptors and signal state or the handles.
+std::string platform_facts(int argc, char** argv);
+/// Starts a copy of this program as a grandchild that shares the output streams and runs
+/// `run_grandchild`; does not wait for it.
+void start_grandchild();
+void sleep_ms(std::uint32_t milliseconds);
+/// POSIX: ends the process by `signal`. Windows: does nothing.
+void end_by_signal(int signal);
+[[noreturn]] void exit_with(std::uint32_t code);
+
+/// The grandchild's part: waits DOUBLE_GRANDCHILD_MS, writes DOUBLE_GRANDCHILD_STDOUT_HEX.
+[[noreturn]] void run_grandchild();
+
+}  // namespace tool_double

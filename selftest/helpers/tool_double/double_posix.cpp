@@ -1,0 +1,113 @@
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+
+#include "double_platform.h"
+#include "record_format.h"
+
+extern char** environ;
+
+namespace tool_double {
+
+std::optional<std::string> variable(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+}
+
+void write_output(int stream, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(stream, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+std::string read_input() {
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(0, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return bytes;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+namespace {
+
+std::string open_descriptors() {
+    std::string lines;
+    DIR* directory = ::opendir("/proc/self/fd");
+    if (directory == nullptr) return lines;
+    const int own = ::dirfd(directory);
+    while (const dirent* entry = ::readdir(directory)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == ".." || std::atoi(name.c_str()) == own) continue;
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(("/proc/self/fd/" + name).c_str(), target, sizeof target);
+        lines += "open " + name + " " +
+                 to_hex(std::string_view(target, length > 0 ? static_cast<std::size_t>(length) : 0)) + "\n";
+    }
+    ::closedir(directory);
+    return lines;
+}
+
+std::string signal_state() {
+    unsigned long long ignored = 0;
+    unsigned long long blocked = 0;
+    sigset_t mask;
+    ::sigprocmask(SIG_BLOCK, nullptr, &mask);
+    for (int signal = 1; signal <= 64; ++signal) {
+        struct sigaction action {};
+        if (::sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) {
+            ignored |= 1ull << (signal - 1);
+        }
+        if (::sigismember(&mask, signal) == 1) blocked |= 1ull << (signal - 1);
+    }
+    char line[80];
+    std::snprintf(line, sizeof line, "signals %llx %llx\n", ignored, blocked);
+    return line;
+}
+
+}  // namespace
+
+std::string platform_facts(int argc, char** argv) {
+    std::string lines;
+    for (int i = 0; i < argc; ++i) lines += "arg " + to_hex(argv[i]) + "\n";
+    for (char** entry = environ; *entry != nullptr; ++entry) lines += "env " + to_hex(*entry) + "\n";
+    char directory[PATH_MAX];
+    if (::getcwd(directory, sizeof directory) != nullptr) lines += "cwd " + to_hex(directory) + "\n";
+    lines += open_descriptors();
+    lines += signal_state();
+    return lines;
+}
+
+void start_grandchild() {
+    if (::fork() == 0) run_grandchild();
+}
+
+void sleep_ms(std::uint32_t milliseconds) {
+    timespec left{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000};
+    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
+void end_by_signal(int signal) {
+    ::signal(signal, SIG_DFL);
+    sigset_t only;
+    ::sigemptyset(&only);
+    ::sigaddset(&only, signal);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal);
+}
+
+void exit_with(std::uint32_t code) { std::exit(static_cast<int>(code)); }
+
+}  // namespace tool_double

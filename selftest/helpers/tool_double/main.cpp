@@ -1,0 +1,61 @@
+// A stand-in for a tool: does what its environment says (see record_format.h), so the launcher
+// tests and the suite's failure tests can choose every byte and the exit status.
+
+#include <fstream>
+#include <string>
+
+#include "double_platform.h"
+#include "record_format.h"
+
+namespace tool_double {
+
+namespace {
+
+std::uint32_t number(const char* name) {
+    const std::optional<std::string> text = variable(name);
+    if (!text || text->empty()) return 0;
+    return static_cast<std::uint32_t>(std::stoull(*text));
+}
+
+void write_stream(int stream, const char* hex_name, const char* count_name) {
+    if (std::optional<std::string> hex = variable(hex_name)) write_output(stream, from_hex(*hex));
+    // In pieces, so that hundreds of megabytes never sit in memory at once.
+    const std::size_t count = number(count_name);
+    constexpr std::size_t piece = 1 << 20;
+    for (std::size_t done = 0; done < count; done += piece) {
+        const std::size_t size = count - done < piece ? count - done : piece;
+        write_output(stream, filler_bytes(size, static_cast<unsigned>(stream - 1), done));
+    }
+}
+
+}  // namespace
+
+void run_grandchild() {
+    sleep_ms(number("DOUBLE_GRANDCHILD_MS"));
+    if (std::optional<std::string> hex = variable("DOUBLE_GRANDCHILD_STDOUT_HEX")) {
+        write_output(1, from_hex(*hex));
+    }
+    exit_with(0);
+}
+
+}  // namespace tool_double
+
+int main(int argc, char** argv) {
+    using namespace tool_double;
+    if (variable("DOUBLE_ROLE") == "grandchild") run_grandchild();
+    if (variable("DOUBLE_GRANDCHILD_MS")) start_grandchild();
+
+    std::optional<std::string> input;
+    if (variable("DOUBLE_READ_STDIN")) input = read_input();
+    if (std::optional<std::string> path = variable("DOUBLE_RECORD")) {
+        // Gathered before the record file is opened, so that it is not among the open files.
+        std::string record = platform_facts(argc, argv);
+        if (input) record += "stdin " + to_hex(*input) + "\n";
+        std::ofstream(*path, std::ios::binary) << record;
+    }
+    write_stream(1, "DOUBLE_STDOUT_HEX", "DOUBLE_STDOUT_COUNT");
+    write_stream(2, "DOUBLE_STDERR_HEX", "DOUBLE_STDERR_COUNT");
+    sleep_ms(number("DOUBLE_SLEEP_MS"));
+    if (const std::uint32_t signal = number("DOUBLE_SIGNAL")) end_by_signal(static_cast<int>(signal));
+    exit_with(number("DOUBLE_EXIT_CODE"));
+}

@@ -1,0 +1,13 @@
+#include <gtest/gtest.h>
+
+#include "runner/abort_report.h"
+
+namespace caserun {
+namespace {
+
+TEST(SourcePathText, KeepsForwardSlashesOnPosix) {
+    EXPECT_EQ(source_path_text("tests/new_alarm_intake.cpp"), "tests/new_alarm_intake.cpp");
+}
+
+}  // namespace
+}  // namespace caserun
