@@ -9,10 +9,11 @@ namespace caserun {
 namespace {
 
 class SystemConsoleCalls final : public ConsoleCalls {
-public:
+  public:
     std::optional<std::uint16_t> screen_attributes() override {
         CONSOLE_SCREEN_BUFFER_INFO info{};
-        if (!GetConsoleScreenBufferInfo(output(), &info)) return std::nullopt;
+        if (!GetConsoleScreenBufferInfo(output(), &info))
+            return std::nullopt;
         return static_cast<std::uint16_t>(info.wAttributes);
     }
 
@@ -38,7 +39,7 @@ public:
         return std::wstring(info->FileName, info->FileNameLength / sizeof(WCHAR));
     }
 
-private:
+  private:
     static HANDLE output() { return GetStdHandle(STD_OUTPUT_HANDLE); }
 };
 

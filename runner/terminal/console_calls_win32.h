@@ -12,7 +12,7 @@ namespace caserun {
 
 /// The console queries and changes of the console-attribute terminal and of the terminal test.
 class ConsoleCalls {
-public:
+  public:
     virtual ~ConsoleCalls() = default;
     /// The text attributes of standard output's screen buffer (`GetConsoleScreenBufferInfo`),
     /// or nothing when it has none.

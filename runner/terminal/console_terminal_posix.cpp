@@ -7,7 +7,7 @@ namespace caserun {
 namespace {
 
 class ColourlessTerminal final : public TerminalWriter {
-public:
+  public:
     explicit ColourlessTerminal(std::unique_ptr<TerminalWriter> out) : out_(std::move(out)) {}
 
     PlatformResult<void> write(std::string_view bytes) override { return out_->write(bytes); }
@@ -16,7 +16,7 @@ public:
     PlatformResult<void> set_foreground(int) override { return {}; }
     PlatformResult<void> reset_colour() override { return {}; }
 
-private:
+  private:
     std::unique_ptr<TerminalWriter> out_;
 };
 

@@ -9,7 +9,7 @@ namespace caserun {
 namespace {
 
 class ConsoleTerminal final : public TerminalWriter {
-public:
+  public:
     ConsoleTerminal(std::unique_ptr<TerminalWriter> out, std::unique_ptr<ConsoleCalls> calls)
         : out_(std::move(out)), calls_(std::move(calls)) {
         if (auto attributes = calls_->screen_attributes()) {
@@ -34,7 +34,7 @@ public:
         return {};
     }
 
-private:
+  private:
     // The attribute applies to what the console receives after the change, so the bytes
     // written so far go out first. Neither a flush error nor a refused change stops the
     // report: colour is a nicety on this path.

@@ -9,7 +9,7 @@ namespace caserun {
 namespace {
 
 class EscapeTerminal final : public TerminalWriter {
-public:
+  public:
     EscapeTerminal(std::unique_ptr<TerminalWriter> out, TerminfoDescription description)
         : out_(std::move(out)),
           description_(std::move(description)),
@@ -21,9 +21,11 @@ public:
 
     PlatformResult<void> set_foreground(int colour) override {
         // Without the bright colours, the bright forms fall back to their plain ones.
-        if (colour >= 8 && colour <= 15 && colour >= colour_count_) colour -= 8;
+        if (colour >= 8 && colour <= 15 && colour >= colour_count_)
+            colour -= 8;
         // Numbers below 0 are no colour at all.
-        if (colour < 0 || colour >= colour_count_) return {};
+        if (colour < 0 || colour >= colour_count_)
+            return {};
         const std::string* setaf = description_.string("setaf");
         std::array<TerminfoValue, 1> parameters{static_cast<std::int32_t>(colour)};
         return write_expanded(*setaf, parameters);
@@ -38,11 +40,12 @@ public:
         return {};
     }
 
-private:
+  private:
     PlatformResult<void> write_expanded(const std::string& capability,
                                         std::span<const TerminfoValue> parameters) {
         auto expanded = expand_terminfo(capability, parameters, statics_);
-        if (!expanded) return err(std::move(expanded).error());
+        if (!expanded)
+            return err(std::move(expanded).error());
         return out_->write(*expanded);
     }
 
@@ -55,7 +58,8 @@ private:
 }  // namespace
 
 std::int32_t colour_count_of(const TerminfoDescription& description) {
-    if (!description.string("setaf") || !description.string("setab")) return 0;
+    if (!description.string("setaf") || !description.string("setab"))
+        return 0;
     return description.number("colors").value_or(0);
 }
 

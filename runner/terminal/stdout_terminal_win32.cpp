@@ -5,12 +5,16 @@
 namespace caserun {
 
 bool stdout_is_terminal(ConsoleCalls& calls) {
-    if (calls.has_console_mode()) return true;
-    if (!calls.is_pipe()) return false;
+    if (calls.has_console_mode())
+        return true;
+    if (!calls.is_pipe())
+        return false;
     auto name = calls.file_name();
     return name && is_msys_pty_pipe_name(wide_to_utf8(*name));
 }
 
-bool stdout_is_terminal() { return stdout_is_terminal(*make_system_console_calls()); }
+bool stdout_is_terminal() {
+    return stdout_is_terminal(*make_system_console_calls());
+}
 
 }  // namespace caserun

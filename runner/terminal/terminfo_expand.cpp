@@ -16,8 +16,7 @@ constexpr std::size_t stack_limit = 64;
 constexpr std::size_t parameter_count = 9;
 
 PlatformError invalid(std::string message) {
-    return PlatformError::fixed(ErrorKind::InvalidData,
-                                "capability string: " + std::move(message));
+    return PlatformError::fixed(ErrorKind::InvalidData, "capability string: " + std::move(message));
 }
 
 // One `%` directive. `op` is the letter after the flags; `operand` holds the variable,
@@ -29,11 +28,15 @@ struct Directive {
     std::optional<TerminfoFormat> format;
 };
 
-bool is_conversion(char c) { return c == 'd' || c == 'o' || c == 'x' || c == 'X' || c == 's'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_conversion(char c) {
+    return c == 'd' || c == 'o' || c == 'x' || c == 'X' || c == 's';
+}
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 class Expander {
-public:
+  public:
     Expander(std::string_view text, std::span<const TerminfoValue> parameters,
              TerminfoStaticVariables& statics)
         : text_(text), statics_(statics) {
@@ -50,19 +53,26 @@ public:
                 continue;
             }
             auto directive = parse_directive();
-            if (!directive) return err(std::move(directive).error());
+            if (!directive)
+                return err(std::move(directive).error());
             auto done = execute(*directive);
-            if (!done) return err(std::move(done).error());
+            if (!done)
+                return err(std::move(done).error());
             if (output_.size() > terminfo_expansion_limit) {
                 return err(invalid("the expansion is too long"));
             }
         }
+        // Plain bytes after the last directive count too.
+        if (output_.size() > terminfo_expansion_limit) {
+            return err(invalid("the expansion is too long"));
+        }
         return std::move(output_);
     }
 
-private:
+  private:
     PlatformResult<Directive> parse_directive() {
-        if (position_ >= text_.size()) return err(invalid("a `%` ends the string"));
+        if (position_ >= text_.size())
+            return err(invalid("a `%` ends the string"));
         Directive directive;
         char c = text_[position_];
         if (c == ':' || c == '#' || c == ' ' || c == '.' || is_digit(c)) {
@@ -74,7 +84,8 @@ private:
             case 'p':
             case 'P':
             case 'g':
-                if (position_ >= text_.size()) return err(invalid("a name is missing"));
+                if (position_ >= text_.size())
+                    return err(invalid("a name is missing"));
                 directive.operand = text_[position_++];
                 return directive;
             case '\'':
@@ -84,32 +95,43 @@ private:
                 directive.operand = text_[position_];
                 position_ += 2;
                 return directive;
-            case '{': return parse_constant(directive);
-            default: return directive;
+            case '{':
+                return parse_constant(directive);
+            default:
+                return directive;
         }
     }
 
     PlatformResult<Directive> parse_format() {
         TerminfoFormat format;
         bool flags_allowed = text_[position_] != '.' && !is_digit(text_[position_]);
-        if (text_[position_] == ':') ++position_;
+        if (text_[position_] == ':')
+            ++position_;
         while (flags_allowed && position_ < text_.size()) {
             char c = text_[position_];
-            if (c == '-') format.left_align = true;
-            else if (c == '+') format.plus_sign = true;
-            else if (c == ' ') format.space_sign = true;
-            else if (c == '#') format.alternate = true;
-            else break;
+            if (c == '-')
+                format.left_align = true;
+            else if (c == '+')
+                format.plus_sign = true;
+            else if (c == ' ')
+                format.space_sign = true;
+            else if (c == '#')
+                format.alternate = true;
+            else
+                break;
             ++position_;
         }
-        if (position_ < text_.size() && text_[position_] == '0') format.zero_pad = true;
+        if (position_ < text_.size() && text_[position_] == '0')
+            format.zero_pad = true;
         auto width = parse_number();
-        if (!width) return err(std::move(width).error());
+        if (!width)
+            return err(std::move(width).error());
         format.width = *width;
         if (position_ < text_.size() && text_[position_] == '.') {
             ++position_;
             auto precision = parse_number();
-            if (!precision) return err(std::move(precision).error());
+            if (!precision)
+                return err(std::move(precision).error());
             format.precision = *precision;
         }
         if (position_ >= text_.size() || !is_conversion(text_[position_])) {
@@ -126,7 +148,8 @@ private:
         std::size_t value = 0;
         while (position_ < text_.size() && is_digit(text_[position_])) {
             value = value * 10 + static_cast<std::size_t>(text_[position_++] - '0');
-            if (value > terminfo_expansion_limit) return err(invalid("a width is too large"));
+            if (value > terminfo_expansion_limit)
+                return err(invalid("a width is too large"));
         }
         return value;
     }
@@ -136,7 +159,8 @@ private:
         std::size_t start = position_;
         while (position_ < text_.size() && is_digit(text_[position_])) {
             value = value * 10 + (text_[position_++] - '0');
-            if (value > INT32_MAX) return err(invalid("a constant is too large"));
+            if (value > INT32_MAX)
+                return err(invalid("a constant is too large"));
         }
         if (position_ == start || position_ >= text_.size() || text_[position_] != '}') {
             return err(invalid("a malformed number constant"));
@@ -147,13 +171,15 @@ private:
     }
 
     PlatformResult<void> push(TerminfoValue value) {
-        if (stack_.size() >= stack_limit) return err(invalid("the stack overflows"));
+        if (stack_.size() >= stack_limit)
+            return err(invalid("the stack overflows"));
         stack_.push_back(std::move(value));
         return {};
     }
 
     PlatformResult<TerminfoValue> pop() {
-        if (stack_.empty()) return err(invalid("the stack underflows"));
+        if (stack_.empty())
+            return err(invalid("the stack underflows"));
         TerminfoValue value = std::move(stack_.back());
         stack_.pop_back();
         return value;
@@ -161,18 +187,22 @@ private:
 
     PlatformResult<std::int32_t> pop_number() {
         auto value = pop();
-        if (!value) return err(std::move(value).error());
-        if (auto* number = std::get_if<std::int32_t>(&*value)) return *number;
+        if (!value)
+            return err(std::move(value).error());
+        if (auto* number = std::get_if<std::int32_t>(&*value))
+            return *number;
         return err(invalid("a text where a number is expected"));
     }
 
     static std::string text_of(const TerminfoValue& value) {
-        if (auto* text = std::get_if<std::string>(&value)) return *text;
+        if (auto* text = std::get_if<std::string>(&value))
+            return *text;
         return format_terminfo_number(std::get<std::int32_t>(value), TerminfoFormat{});
     }
 
     TerminfoValue* variable(char name) {
-        if (name >= 'a' && name <= 'z') return &dynamic_[static_cast<std::size_t>(name - 'a')];
+        if (name >= 'a' && name <= 'z')
+            return &dynamic_[static_cast<std::size_t>(name - 'a')];
         if (name >= 'A' && name <= 'Z') {
             return &statics_.values[static_cast<std::size_t>(name - 'A')];
         }
@@ -181,14 +211,22 @@ private:
 
     PlatformResult<void> execute(const Directive& directive) {
         switch (directive.op) {
-            case '%': output_ += '%'; return {};
+            case '%':
+                output_ += '%';
+                return {};
             case 'c': {
                 auto value = pop_number();
-                if (!value) return err(std::move(value).error());
+                if (!value)
+                    return err(std::move(value).error());
                 output_ += static_cast<char>(static_cast<std::uint32_t>(*value) & 0xFFu);
                 return {};
             }
-            case 'd': case 'o': case 'x': case 'X': case 's': return convert(directive);
+            case 'd':
+            case 'o':
+            case 'x':
+            case 'X':
+            case 's':
+                return convert(directive);
             case 'p': {
                 if (directive.operand < '1' || directive.operand > '9') {
                     return err(invalid("a parameter number outside 1 to 9"));
@@ -197,45 +235,61 @@ private:
             }
             case 'P': {
                 TerminfoValue* target = variable(directive.operand);
-                if (!target) return err(invalid("a variable name outside a-z and A-Z"));
+                if (!target)
+                    return err(invalid("a variable name outside a-z and A-Z"));
                 auto value = pop();
-                if (!value) return err(std::move(value).error());
+                if (!value)
+                    return err(std::move(value).error());
                 *target = std::move(*value);
                 return {};
             }
             case 'g': {
                 TerminfoValue* source = variable(directive.operand);
-                if (!source) return err(invalid("a variable name outside a-z and A-Z"));
+                if (!source)
+                    return err(invalid("a variable name outside a-z and A-Z"));
                 return push(*source);
             }
-            case '\'': return push(static_cast<std::int32_t>(static_cast<unsigned char>(directive.operand)));
-            case '{': return push(directive.constant);
+            case '\'':
+                return push(
+                    static_cast<std::int32_t>(static_cast<unsigned char>(directive.operand)));
+            case '{':
+                return push(directive.constant);
             case 'l': {
                 auto value = pop();
-                if (!value) return err(std::move(value).error());
+                if (!value)
+                    return err(std::move(value).error());
                 return push(static_cast<std::int32_t>(text_of(*value).size()));
             }
-            case '!': case '~': {
+            case '!':
+            case '~': {
                 auto value = pop_number();
-                if (!value) return err(std::move(value).error());
+                if (!value)
+                    return err(std::move(value).error());
                 return push(directive.op == '!' ? std::int32_t{*value == 0} : ~*value);
             }
             case 'i':
                 for (std::size_t i = 0; i < 2; ++i) {
                     if (auto* number = std::get_if<std::int32_t>(&parameters_[i])) {
-                        *number = static_cast<std::int32_t>(static_cast<std::uint32_t>(*number) + 1u);
+                        *number =
+                            static_cast<std::int32_t>(static_cast<std::uint32_t>(*number) + 1u);
                     }
                 }
                 return {};
-            case '?': case ';': return {};
+            case '?':
+            case ';':
+                return {};
             case 't': {
                 auto condition = pop_number();
-                if (!condition) return err(std::move(condition).error());
-                if (*condition == 0) return skip(true);
+                if (!condition)
+                    return err(std::move(condition).error());
+                if (*condition == 0)
+                    return skip(true);
                 return {};
             }
-            case 'e': return skip(false);
-            default: return binary(directive.op);
+            case 'e':
+                return skip(false);
+            default:
+                return binary(directive.op);
         }
     }
 
@@ -244,12 +298,14 @@ private:
         format.conversion = directive.op;
         if (directive.op == 's') {
             auto value = pop();
-            if (!value) return err(std::move(value).error());
+            if (!value)
+                return err(std::move(value).error());
             output_ += format_terminfo_text(text_of(*value), format);
             return {};
         }
         auto value = pop_number();
-        if (!value) return err(std::move(value).error());
+        if (!value)
+            return err(std::move(value).error());
         output_ += format_terminfo_number(*value, format);
         return {};
     }
@@ -260,27 +316,55 @@ private:
             return err(invalid(std::string("an unknown directive %") + op));
         }
         auto right = pop_number();
-        if (!right) return err(std::move(right).error());
+        if (!right)
+            return err(std::move(right).error());
         auto left = pop_number();
-        if (!left) return err(std::move(left).error());
+        if (!left)
+            return err(std::move(left).error());
         std::int64_t a = *left;
         std::int64_t b = *right;
         std::int64_t result = 0;
         switch (op) {
-            case '+': result = a + b; break;
-            case '-': result = a - b; break;
-            case '*': result = a * b; break;
+            case '+':
+                result = a + b;
+                break;
+            case '-':
+                result = a - b;
+                break;
+            case '*':
+                result = a * b;
+                break;
             // Division by zero gives 0, as the system's own expansion does.
-            case '/': result = b == 0 ? 0 : a / b; break;
-            case 'm': result = b == 0 ? 0 : a % b; break;
-            case '&': result = a & b; break;
-            case '|': result = a | b; break;
-            case '^': result = a ^ b; break;
-            case '=': result = a == b; break;
-            case '<': result = a < b; break;
-            case '>': result = a > b; break;
-            case 'A': result = a != 0 && b != 0; break;
-            case 'O': result = a != 0 || b != 0; break;
+            case '/':
+                result = b == 0 ? 0 : a / b;
+                break;
+            case 'm':
+                result = b == 0 ? 0 : a % b;
+                break;
+            case '&':
+                result = a & b;
+                break;
+            case '|':
+                result = a | b;
+                break;
+            case '^':
+                result = a ^ b;
+                break;
+            case '=':
+                result = a == b;
+                break;
+            case '<':
+                result = a < b;
+                break;
+            case '>':
+                result = a > b;
+                break;
+            case 'A':
+                result = a != 0 && b != 0;
+                break;
+            case 'O':
+                result = a != 0 || b != 0;
+                break;
         }
         // Results wrap around to 32 bits, as the arithmetic of `int` does on every target.
         return push(static_cast<std::int32_t>(static_cast<std::uint32_t>(result & 0xFFFFFFFF)));
@@ -291,13 +375,16 @@ private:
     PlatformResult<void> skip(bool stop_at_else) {
         int depth = 0;
         while (position_ < text_.size()) {
-            if (text_[position_++] != '%') continue;
+            if (text_[position_++] != '%')
+                continue;
             auto directive = parse_directive();
-            if (!directive) return err(std::move(directive).error());
+            if (!directive)
+                return err(std::move(directive).error());
             if (directive->op == '?') {
                 ++depth;
             } else if (directive->op == ';') {
-                if (depth == 0) return {};
+                if (depth == 0)
+                    return {};
                 --depth;
             } else if (directive->op == 'e' && depth == 0 && stop_at_else) {
                 return {};

@@ -18,7 +18,9 @@ struct TerminfoDescription {
     std::vector<std::string> names;
     /// The boolean capabilities that are true.
     std::set<std::string, std::less<>> booleans;
+    /// The number capabilities by name.
     std::map<std::string, std::int32_t, std::less<>> numbers;
+    /// The string capabilities by name, as stored: parameters and delays are not expanded.
     std::map<std::string, std::string, std::less<>> strings;
 
     /// The string capability `name`, when present.

@@ -17,6 +17,7 @@ enum class CandidateState {
     read,        ///< the bytes were read
 };
 
+/// A candidate's state, and its bytes when they were read.
 struct CandidateFile {
     CandidateState state = CandidateState::missing;
     std::string bytes;

@@ -31,8 +31,10 @@ CandidateFile read_candidate_file(const std::string& path, std::size_t limit) {
         while (filled < bytes.size()) {
             ssize_t count = posix::retry_on_eintr(
                 [&] { return ::read(fd, bytes.data() + filled, bytes.size() - filled); });
-            if (count < 0) failed = true;
-            if (count <= 0) break;
+            if (count < 0)
+                failed = true;
+            if (count <= 0)
+                break;
             filled += static_cast<std::size_t>(count);
         }
         if (!failed && filled <= limit) {
@@ -46,7 +48,8 @@ CandidateFile read_candidate_file(const std::string& path, std::size_t limit) {
 
 std::optional<std::string> terminfo_home_directory() {
     auto home = get_env_text("HOME");
-    if (home && !home->empty()) return home;
+    if (home && !home->empty())
+        return home;
     return std::nullopt;
 }
 

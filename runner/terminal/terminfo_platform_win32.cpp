@@ -37,7 +37,8 @@ CandidateFile read_candidate_file(const std::string& path, std::size_t limit) {
                 failed = true;
                 break;
             }
-            if (count == 0) break;
+            if (count == 0)
+                break;
             filled += count;
         }
         if (!failed && filled <= limit) {
@@ -52,7 +53,8 @@ CandidateFile read_candidate_file(const std::string& path, std::size_t limit) {
 std::optional<std::string> terminfo_home_directory() {
     for (const char* name : {"HOME", "USERPROFILE"}) {
         auto value = get_env_text(name);
-        if (value && !value->empty()) return value;
+        if (value && !value->empty())
+            return value;
     }
     return std::nullopt;
 }

@@ -16,10 +16,13 @@ std::string digits_of(std::uint32_t value, unsigned base, bool upper) {
 std::string padded(std::string prefix, std::string body, const TerminfoFormat& format,
                    bool zeros_allowed) {
     std::size_t length = prefix.size() + body.size();
-    if (length >= format.width) return prefix + body;
+    if (length >= format.width)
+        return prefix + body;
     std::size_t fill = format.width - length;
-    if (format.left_align) return prefix + body + std::string(fill, ' ');
-    if (zeros_allowed && format.zero_pad) return prefix + std::string(fill, '0') + body;
+    if (format.left_align)
+        return prefix + body + std::string(fill, ' ');
+    if (zeros_allowed && format.zero_pad)
+        return prefix + std::string(fill, '0') + body;
     return std::string(fill, ' ') + prefix + body;
 }
 
@@ -43,14 +46,17 @@ std::string format_terminfo_number(std::int32_t value, const TerminfoFormat& for
     }
     std::string digits = digits_of(magnitude, base, format.conversion == 'X');
     if (format.precision) {
-        if (*format.precision == 0 && magnitude == 0) digits.clear();
+        if (*format.precision == 0 && magnitude == 0)
+            digits.clear();
         if (digits.size() < *format.precision) {
             digits.insert(0, *format.precision - digits.size(), '0');
         }
     }
     if (format.alternate) {
-        if (base == 8 && (digits.empty() || digits.front() != '0')) digits.insert(0, "0");
-        if (base == 16 && magnitude != 0) prefix = format.conversion == 'X' ? "0X" : "0x";
+        if (base == 8 && (digits.empty() || digits.front() != '0'))
+            digits.insert(0, "0");
+        if (base == 16 && magnitude != 0)
+            prefix = format.conversion == 'X' ? "0X" : "0x";
     }
     // As in printf, a precision turns the `0` flag off for numbers.
     return padded(prefix, digits, format, !format.precision.has_value());

@@ -12,14 +12,14 @@ namespace caserun {
 
 /// One conversion: flags, width, precision and the conversion letter.
 struct TerminfoFormat {
-    bool left_align = false;   ///< `-`
-    bool plus_sign = false;    ///< `+`
-    bool space_sign = false;   ///< ` `
-    bool alternate = false;    ///< `#`
-    bool zero_pad = false;     ///< a width that starts with `0`
-    std::size_t width = 0;
-    std::optional<std::size_t> precision;
-    char conversion = 'd';     ///< one of `d o x X s`
+    bool left_align = false;               ///< `-`
+    bool plus_sign = false;                ///< `+`
+    bool space_sign = false;               ///< ` `
+    bool alternate = false;                ///< `#`
+    bool zero_pad = false;                 ///< a width that starts with `0`
+    std::size_t width = 0;                 ///< the least number of bytes
+    std::optional<std::size_t> precision;  ///< the least digits, or the most text bytes
+    char conversion = 'd';                 ///< one of `d o x X s`
 };
 
 /// `value` converted as C's printf does for an `int` (`o`, `x`, `X` show it as unsigned).

@@ -21,13 +21,15 @@ std::optional<TerminfoDescription> search_file(const std::vector<std::string>& d
     std::string first(1, name.front());
     std::string hex = hex_of(static_cast<unsigned char>(name.front()));
     for (const std::string& directory : directories) {
-        if (!is_existing_directory(directory)) continue;
+        if (!is_existing_directory(directory))
+            continue;
         for (const std::string* level : {&first, &hex}) {
-            CandidateFile candidate =
-                read_candidate_file(join_path(join_path(directory, *level), name),
-                                    terminfo_file_limit);
-            if (candidate.state == CandidateState::missing) continue;
-            if (candidate.state == CandidateState::unreadable) return std::nullopt;
+            CandidateFile candidate = read_candidate_file(
+                join_path(join_path(directory, *level), name), terminfo_file_limit);
+            if (candidate.state == CandidateState::missing)
+                continue;
+            if (candidate.state == CandidateState::unreadable)
+                return std::nullopt;
             return parse_terminfo(candidate.bytes);
         }
     }
@@ -43,19 +45,22 @@ TerminfoEnvironment read_terminfo_environment() {
 
 std::vector<std::string> terminfo_search_directories(const TerminfoEnvironment& environment) {
     std::vector<std::string> directories;
-    if (environment.terminfo) directories.push_back(*environment.terminfo);
+    if (environment.terminfo)
+        directories.push_back(*environment.terminfo);
     if (environment.terminfo_dirs) {
         std::string_view entries = *environment.terminfo_dirs;
         while (true) {
             std::size_t colon = entries.find(':');
             std::string_view entry = entries.substr(0, colon);
             directories.emplace_back(entry.empty() ? system_database : entry);
-            if (colon == std::string_view::npos) break;
+            if (colon == std::string_view::npos)
+                break;
             entries.remove_prefix(colon + 1);
         }
         return directories;
     }
-    if (environment.home) directories.push_back(join_path(*environment.home, ".terminfo"));
+    if (environment.home)
+        directories.push_back(join_path(*environment.home, ".terminfo"));
     for (std::string_view directory :
          {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo", "/boot/system/data/terminfo"}) {
         directories.emplace_back(directory);
@@ -81,12 +86,15 @@ TerminfoDescription mintty_description() {
 
 std::optional<TerminfoDescription> find_terminfo_description(
     const TerminfoEnvironment& environment) {
-    if (!environment.term) return std::nullopt;
+    if (!environment.term)
+        return std::nullopt;
     if (is_safe_terminal_name(*environment.term)) {
         auto found = search_file(terminfo_search_directories(environment), *environment.term);
-        if (found) return found;
+        if (found)
+            return found;
     }
-    if (environment.msyscon == "mintty.exe") return mintty_description();
+    if (environment.msyscon == "mintty.exe")
+        return mintty_description();
     return std::nullopt;
 }
 

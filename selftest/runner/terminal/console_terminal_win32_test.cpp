@@ -15,7 +15,7 @@ using testing::RecordingWriter;
 // Console calls that log into the same list as the writer, so the order of flushes and
 // attribute changes shows.
 class FakeConsole final : public ConsoleCalls {
-public:
+  public:
     struct Setup {
         std::optional<std::uint16_t> attributes{};
         bool console_mode = false;
@@ -34,7 +34,7 @@ public:
     bool is_pipe() override { return setup_.pipe; }
     std::optional<std::wstring> file_name() override { return setup_.name; }
 
-private:
+  private:
     Setup setup_;
     std::vector<std::string>& log_;
 };
@@ -46,16 +46,17 @@ struct ConsoleRun {
 
 std::string joined(const std::vector<std::string>& steps) {
     std::string text;
-    for (const auto& step : steps) text += step;
+    for (const auto& step : steps)
+        text += step;
     return text;
 }
 
 std::unique_ptr<TerminalWriter> console_on(ConsoleRun& run, std::optional<std::uint16_t> defaults,
                                            RecordingWriter::Options options = {}) {
     options.marking_flushes().recording_steps(run.steps);
-    return make_console_terminal(std::make_unique<RecordingWriter>(run.bytes, options),
-                                 std::make_unique<FakeConsole>(
-                                     FakeConsole::Setup{.attributes = defaults}, run.steps));
+    return make_console_terminal(
+        std::make_unique<RecordingWriter>(run.bytes, options),
+        std::make_unique<FakeConsole>(FakeConsole::Setup{.attributes = defaults}, run.steps));
 }
 
 TEST(ConsoleTerminal, SetsAttributesAfterFlushingAndAddsNoBytes) {

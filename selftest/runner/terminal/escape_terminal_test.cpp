@@ -10,10 +10,11 @@ namespace {
 using testing::RecordingWriter;
 
 TerminfoDescription description_with(std::optional<std::int32_t> colours,
-                                      std::map<std::string, std::string, std::less<>> strings) {
+                                     std::map<std::string, std::string, std::less<>> strings) {
     TerminfoDescription description;
     description.names = {"demo"};
-    if (colours) description.numbers.emplace("colors", *colours);
+    if (colours)
+        description.numbers.emplace("colors", *colours);
     description.strings = std::move(strings);
     return description;
 }
@@ -102,10 +103,9 @@ TEST(EscapeTerminal, KeepsStaticVariablesBetweenOperations) {
 
 TEST(EscapeTerminal, ExpansionAndWriteErrorsReachTheCaller) {
     std::string record;
-    auto terminal = make_escape_terminal(std::make_unique<RecordingWriter>(record),
-                                         description_with(8, {{"setaf", "%p1%+"},
-                                                              {"setab", "x"},
-                                                              {"sgr0", "%'x"}}));
+    auto terminal = make_escape_terminal(
+        std::make_unique<RecordingWriter>(record),
+        description_with(8, {{"setaf", "%p1%+"}, {"setab", "x"}, {"sgr0", "%'x"}}));
     auto colour = terminal->set_foreground(1);
     ASSERT_FALSE(colour.ok());
     EXPECT_EQ(colour.error().kind(), ErrorKind::InvalidData);

@@ -15,17 +15,20 @@ namespace caserun {
 namespace {
 
 class ReportOutput : public testing::TerminfoTree {
-protected:
+  protected:
     void SetUp() override {
         TerminfoTree::SetUp();
         for (const char* name : {"TERM", "TERMINFO", "TERMINFO_DIRS", "MSYSCON"}) {
-            if (const char* value = ::getenv(name)) saved_.emplace_back(name, value);
+            if (const char* value = ::getenv(name))
+                saved_.emplace_back(name, value);
             ::unsetenv(name);
         }
     }
     void TearDown() override {
-        for (const char* name : {"TERM", "TERMINFO", "TERMINFO_DIRS", "MSYSCON"}) ::unsetenv(name);
-        for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
+        for (const char* name : {"TERM", "TERMINFO", "TERMINFO_DIRS", "MSYSCON"})
+            ::unsetenv(name);
+        for (const auto& [name, value] : saved_)
+            ::setenv(name.c_str(), value.c_str(), 1);
         TerminfoTree::TearDown();
     }
 

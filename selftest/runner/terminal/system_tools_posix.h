@@ -13,10 +13,12 @@ namespace caserun::testing {
 inline std::string shell_output(const std::string& command) {
     std::string output;
     FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-    if (!pipe) return output;
+    if (!pipe)
+        return output;
     char buffer[4096];
     std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
+    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, count);
     ::pclose(pipe);
     return output;
 }
@@ -29,7 +31,8 @@ inline bool tool_exists(const std::string& tool) {
 /// `text` quoted for the shell.
 inline std::string shell_quoted(const std::string& text) {
     std::string result = "'";
-    for (char c : text) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (char c : text)
+        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return result + "'";
 }
 

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 #include <map>
-#include <span>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -39,20 +39,20 @@ struct TerminfoLayout {
 };
 
 class TerminfoBuilder {
-public:
+  public:
     static std::string build(const TerminfoSource& source, TerminfoLayout* layout = nullptr) {
         TerminfoBuilder builder(source);
         return builder.write(layout);
     }
 
-private:
+  private:
     explicit TerminfoBuilder(const TerminfoSource& source) : source_(source) {}
 
-    static std::size_t slot_count(std::span<const std::string_view> order,
-                                  const auto& values) {
+    static std::size_t slot_count(std::span<const std::string_view> order, const auto& values) {
         std::size_t count = 0;
         for (std::size_t i = 0; i < order.size(); ++i) {
-            if (values.count(std::string(order[i]))) count = i + 1;
+            if (values.count(std::string(order[i])))
+                count = i + 1;
         }
         return count;
     }
@@ -63,10 +63,12 @@ private:
     }
     void put_number(std::int32_t value) {
         put16(value);
-        if (source_.wide_numbers) put16(value >> 16);
+        if (source_.wide_numbers)
+            put16(value >> 16);
     }
     void align() {
-        if (out_.size() % 2 == 1) out_ += '\0';
+        if (out_.size() % 2 == 1)
+            out_ += '\0';
     }
 
     std::string write(TerminfoLayout* layout) {
@@ -76,8 +78,10 @@ private:
         std::size_t booleans = slot_count(boolean_order, source_.booleans);
         std::size_t numbers = slot_count(number_order, source_.numbers);
         std::map<std::string, int> all_strings;
-        for (const auto& entry : source_.strings) all_strings[entry.first] = 0;
-        for (const auto& entry : source_.string_markers) all_strings[entry.first] = 0;
+        for (const auto& entry : source_.strings)
+            all_strings[entry.first] = 0;
+        for (const auto& entry : source_.string_markers)
+            all_strings[entry.first] = 0;
         std::size_t strings = slot_count(string_order, all_strings);
 
         std::string table;
@@ -113,9 +117,11 @@ private:
             auto found = source_.numbers.find(std::string(number_order[i]));
             put_number(found == source_.numbers.end() ? absent_value : found->second);
         }
-        for (std::int32_t offset : offsets) put16(offset);
+        for (std::int32_t offset : offsets)
+            put16(offset);
         out_ += table;
-        if (layout) layout->standard_end = out_.size();
+        if (layout)
+            layout->standard_end = out_.size();
         if (!source_.extended_booleans.empty() || !source_.extended_numbers.empty() ||
             !source_.extended_strings.empty()) {
             write_extended();
@@ -143,20 +149,27 @@ private:
             names += name;
             names += '\0';
         };
-        for (const auto& entry : source_.extended_booleans) add_name(entry.first);
-        for (const auto& entry : source_.extended_numbers) add_name(entry.first);
-        for (const auto& entry : source_.extended_strings) add_name(entry.first);
+        for (const auto& entry : source_.extended_booleans)
+            add_name(entry.first);
+        for (const auto& entry : source_.extended_numbers)
+            add_name(entry.first);
+        for (const auto& entry : source_.extended_strings)
+            add_name(entry.first);
 
         put16(static_cast<std::int32_t>(source_.extended_booleans.size()));
         put16(static_cast<std::int32_t>(source_.extended_numbers.size()));
         put16(static_cast<std::int32_t>(source_.extended_strings.size()));
         put16(static_cast<std::int32_t>(value_offsets.size() + name_offsets.size()));
         put16(static_cast<std::int32_t>(values.size() + names.size()));
-        for (const auto& entry : source_.extended_booleans) out_ += static_cast<char>(entry.second);
+        for (const auto& entry : source_.extended_booleans)
+            out_ += static_cast<char>(entry.second);
         align();
-        for (const auto& entry : source_.extended_numbers) put_number(entry.second);
-        for (std::int32_t offset : value_offsets) put16(offset);
-        for (std::int32_t offset : name_offsets) put16(offset);
+        for (const auto& entry : source_.extended_numbers)
+            put_number(entry.second);
+        for (std::int32_t offset : value_offsets)
+            put16(offset);
+        for (std::int32_t offset : name_offsets)
+            put16(offset);
         out_ += values;
         out_ += names;
     }

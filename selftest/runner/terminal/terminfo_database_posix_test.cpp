@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <future>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "runner/terminal/escape_terminal.h"
@@ -37,17 +39,19 @@ std::vector<DatabaseEntry> system_entries() {
         std::error_code error;
         for (const auto& level : fs::directory_iterator(directory, error)) {
             for (const auto& file : fs::directory_iterator(level.path(), error)) {
-                if (!file.is_regular_file() || file.is_symlink()) continue;
-                entries.push_back({directory, file.path().filename().string(),
-                                   testing::file_bytes(file.path())});
+                if (!file.is_regular_file() || file.is_symlink())
+                    continue;
+                entries.push_back(
+                    {directory, file.path().filename().string(), testing::file_bytes(file.path())});
             }
         }
     }
     return entries;
 }
 
-// The system tool leaves out the delays of `$<..>` when the output is no terminal; the
-// expander keeps them as text, so they are taken out before comparing.
+// Delays (`$<..>`) are no parameters: the escape-sequence terminal writes them as they
+// stand, while `tput` leaves them out when its output is no terminal. They are taken out of
+// our bytes before comparing.
 std::string without_delays(const std::string& bytes) {
     static const std::regex delay(R"(\$<[0-9.]*[*/]*>)");
     return std::regex_replace(bytes, delay, "");
@@ -63,7 +67,8 @@ std::vector<std::string> run_parallel(const std::vector<Item>& items, Check chec
             std::vector<std::string> failures;
             for (std::size_t i = worker; i < items.size(); i += workers) {
                 std::string failure = check(items[i]);
-                if (!failure.empty()) failures.push_back(failure);
+                if (!failure.empty())
+                    failures.push_back(failure);
             }
             return failures;
         }));
@@ -77,13 +82,14 @@ std::vector<std::string> run_parallel(const std::vector<Item>& items, Check chec
 }
 
 class SystemDatabase : public testing::TerminfoTree {
-protected:
+  protected:
     void SetUp() override {
         if (!testing::tool_exists("tput") || !testing::tool_exists("infocmp")) {
             GTEST_SKIP() << "the system's terminal tools are not installed";
         }
         entries_ = system_entries();
-        if (entries_.empty()) GTEST_SKIP() << "no terminal database on this machine";
+        if (entries_.empty())
+            GTEST_SKIP() << "no terminal database on this machine";
         TerminfoTree::SetUp();
     }
 
@@ -95,19 +101,23 @@ protected:
 TEST_F(SystemDatabase, ReadsEveryEntryAsTheSystemDoes) {
     auto failures = run_parallel(entries_, [](const DatabaseEntry& entry) -> std::string {
         auto description = parse_terminfo(entry.bytes);
-        if (!description) return entry.name + ": not read";
-        std::string listing = testing::shell_output(
-            "TERMINFO=" + shell_quoted(entry.directory) + " infocmp -1 -x -q " + shell_quoted(entry.name));
+        if (!description)
+            return entry.name + ": not read";
+        std::string listing =
+            testing::shell_output("TERMINFO=" + shell_quoted(entry.directory) +
+                                  " infocmp -1 -x -q " + shell_quoted(entry.name));
         std::set<std::string> expected;
         std::istringstream lines(listing);
         std::string line;
         while (std::getline(lines, line)) {
-            if (line.size() < 3 || line[0] != '\t') continue;
+            if (line.size() < 3 || line[0] != '\t')
+                continue;
             std::string capability = line.substr(1, line.size() - 2);  // without the comma
             std::size_t mark = capability.find_first_of("=#");
             if (mark == std::string::npos) {
                 // Cancelled capabilities ("name@") are listed, but count as absent.
-                if (capability.back() == '@') continue;
+                if (capability.back() == '@')
+                    continue;
                 expected.insert("bool " + capability);
             } else if (capability[mark] == '#') {
                 expected.insert("num " + capability.substr(0, mark) + "=" +
@@ -117,18 +127,23 @@ TEST_F(SystemDatabase, ReadsEveryEntryAsTheSystemDoes) {
             }
         }
         std::set<std::string> actual;
-        for (const auto& name : description->booleans) actual.insert("bool " + name);
+        for (const auto& name : description->booleans)
+            actual.insert("bool " + name);
         for (const auto& [name, value] : description->numbers) {
             actual.insert("num " + name + "=" + std::to_string(value));
         }
-        for (const auto& [name, value] : description->strings) actual.insert("str " + name);
-        if (actual == expected) return "";
+        for (const auto& [name, value] : description->strings)
+            actual.insert("str " + name);
+        if (actual == expected)
+            return "";
         std::string difference = entry.name + ":";
         for (const auto& item : expected) {
-            if (!actual.count(item)) difference += " missing {" + item + "}";
+            if (!actual.count(item))
+                difference += " missing {" + item + "}";
         }
         for (const auto& item : actual) {
-            if (!expected.count(item)) difference += " extra {" + item + "}";
+            if (!expected.count(item))
+                difference += " extra {" + item + "}";
         }
         return difference;
     });
@@ -150,7 +165,8 @@ TEST_F(SystemDatabase, ExpandsColoursAsTheSystemDoes) {
     std::vector<DatabaseEntry> coloured;
     for (auto& entry : entries_) {
         auto description = parse_terminfo(entry.bytes);
-        if (description && description->string("setaf")) coloured.push_back(entry);
+        if (description && description->string("setaf"))
+            coloured.push_back(entry);
     }
     auto failures = run_parallel(coloured, [&](const DatabaseEntry& entry) -> std::string {
         auto description = parse_terminfo(entry.bytes);
@@ -160,21 +176,24 @@ TEST_F(SystemDatabase, ExpandsColoursAsTheSystemDoes) {
         for (int colour = 0; colour < 16; ++colour) {
             std::vector<TerminfoValue> parameters{colour};
             auto expanded = expand_terminfo(setaf, parameters, statics);
-            if (!expanded) return entry.name + ": " + expanded.error().debug_text();
+            if (!expanded)
+                return entry.name + ": " + expanded.error().debug_text();
             ours += *expanded;
         }
         if (const std::string* sgr0 = description->string("sgr0")) {
             auto expanded = expand_terminfo(*sgr0, {}, statics);
-            if (!expanded) return entry.name + ": sgr0: " + expanded.error().debug_text();
+            if (!expanded)
+                return entry.name + ": sgr0: " + expanded.error().debug_text();
             ours += *expanded;
         }
         std::string commands =
             path(setaf.find("%p") == std::string::npos ? "without-colours" : "with-colours");
-        std::string theirs = testing::shell_output("TERMINFO=" + shell_quoted(entry.directory) +
-                                                   " tput -T " + shell_quoted(entry.name) + " -S < " +
-                                                   shell_quoted(commands));
+        std::string theirs =
+            testing::shell_output("TERMINFO=" + shell_quoted(entry.directory) + " tput -T " +
+                                  shell_quoted(entry.name) + " -S < " + shell_quoted(commands));
         ours = without_delays(ours);
-        if (ours == theirs) return "";
+        if (ours == theirs)
+            return "";
         return entry.name + ": ours " + visible(ours) + " tput " + visible(theirs);
     });
     EXPECT_EQ(failures, std::vector<std::string>{});
@@ -187,7 +206,8 @@ TEST_F(SystemDatabase, RefusesEveryTruncationOfARealFile) {
     auto found = std::find_if(entries_.begin(), entries_.end(), [](const DatabaseEntry& entry) {
         return entry.name == "xterm-256color";
     });
-    if (found == entries_.end()) GTEST_SKIP() << "no xterm-256color entry";
+    if (found == entries_.end())
+        GTEST_SKIP() << "no xterm-256color entry";
     const std::string& bytes = found->bytes;
     auto field = [&](std::size_t index) {
         return static_cast<std::size_t>(static_cast<unsigned char>(bytes[2 * index]) |
@@ -207,7 +227,7 @@ TEST_F(SystemDatabase, RefusesEveryTruncationOfARealFile) {
 }
 
 class CompiledEntries : public testing::TerminfoTree {
-protected:
+  protected:
     void SetUp() override {
         if (!testing::tool_exists("tic") || !testing::tool_exists("tput")) {
             GTEST_SKIP() << "the system's terminal tools are not installed";
@@ -218,7 +238,8 @@ protected:
     // Compiles `source` into the tree's own database.
     void compile(const std::string& source) {
         put("source.ti", source);
-        std::string command = "tic -x -o " + shell_quoted(path("db")) + " " + shell_quoted(path("source.ti"));
+        std::string command =
+            "tic -x -o " + shell_quoted(path("db")) + " " + shell_quoted(path("source.ti"));
         ASSERT_EQ(std::system((command + " >/dev/null 2>&1").c_str()), 0) << source;
     }
 
@@ -229,7 +250,8 @@ protected:
     std::string tput(const std::string& name, const std::string& commands) {
         put("commands", commands);
         return testing::shell_output("TERMINFO=" + shell_quoted(path("db")) + " tput -T " +
-                                     shell_quoted(name) + " -S < " + shell_quoted(path("commands")));
+                                     shell_quoted(name) + " -S < " +
+                                     shell_quoted(path("commands")));
     }
 };
 
@@ -281,13 +303,14 @@ TEST_F(CompiledEntries, StandardNamesFollowTheFileOrder) {
     // The compiler folds the old "box1" into "acsc", so its slot is left empty.
     auto strings = standard_string_names();
     for (std::size_t i = 0; i < strings.size(); ++i) {
-        if (strings[i] == "box1") continue;
+        if (strings[i] == "box1")
+            continue;
         source += "\t" + std::string(strings[i]) + "=s" + std::to_string(i) + ",\n";
     }
     auto booleans = standard_boolean_names();
     for (std::size_t i = 0; i < booleans.size(); ++i) {
-        source += "flag" + std::to_string(i) + "|one boolean,\n\t" + std::string(booleans[i]) +
-                  ",\n";
+        source +=
+            "flag" + std::to_string(i) + "|one boolean,\n\t" + std::string(booleans[i]) + ",\n";
     }
     compile(source);
     auto order = parse_terminfo(compiled("order"));
@@ -311,26 +334,28 @@ TEST_F(CompiledEntries, StandardNamesFollowTheFileOrder) {
 // Numbers beyond 16 bits make the compiler write the 32-bit format, for the standard and the
 // extended numbers alike.
 TEST_F(CompiledEntries, ReadsBothNumberFormats) {
-    compile("wide|wide numbers,\n\tcolors#0x1000000, pairs#0x10000, cols#80,"
-            " Wn#100000, Sm#7, setaf=\\E[3%p1%dm,\n"
-            "narrow|narrow numbers,\n\tcolors#256, pairs#32767, cols#80, Wn#300, Sm#7,"
-            " setaf=\\E[3%p1%dm,\n");
+    compile(
+        "wide|wide numbers,\n\tcolors#0x1000000, pairs#0x10000, cols#80,"
+        " Wn#100000, Sm#7, setaf=\\E[3%p1%dm,\n"
+        "narrow|narrow numbers,\n\tcolors#256, pairs#32767, cols#80, Wn#300, Sm#7,"
+        " setaf=\\E[3%p1%dm,\n");
     struct Row {
         const char* name;
         int magic;
         std::map<std::string, std::int32_t, std::less<>> numbers;
     };
     const Row rows[] = {
-        {"wide", 01036, {{"Sm", 7}, {"Wn", 100000}, {"colors", 0x1000000}, {"cols", 80},
-                         {"pairs", 0x10000}}},
-        {"narrow", 0432, {{"Sm", 7}, {"Wn", 300}, {"colors", 256}, {"cols", 80},
-                          {"pairs", 32767}}},
+        {"wide",
+         01036,
+         {{"Sm", 7}, {"Wn", 100000}, {"colors", 0x1000000}, {"cols", 80}, {"pairs", 0x10000}}},
+        {"narrow", 0432, {{"Sm", 7}, {"Wn", 300}, {"colors", 256}, {"cols", 80}, {"pairs", 32767}}},
     };
     for (const Row& row : rows) {
         std::string bytes = compiled(row.name);
         ASSERT_GE(bytes.size(), 2u);
-        EXPECT_EQ(static_cast<unsigned char>(bytes[0]) | (static_cast<unsigned char>(bytes[1]) << 8),
-                  row.magic)
+        EXPECT_EQ(
+            static_cast<unsigned char>(bytes[0]) | (static_cast<unsigned char>(bytes[1]) << 8),
+            row.magic)
             << row.name;
         auto description = parse_terminfo(bytes);
         ASSERT_TRUE(description.has_value()) << row.name;
@@ -347,7 +372,8 @@ TEST_F(CompiledEntries, EntryWithoutSetabWritesNoColour) {
     std::string record;
     auto terminal = make_escape_terminal(std::make_unique<testing::RecordingWriter>(record),
                                          std::move(*description));
-    for (int colour : {0, 1, 2, 3, 9}) ASSERT_TRUE(terminal->set_foreground(colour).ok());
+    for (int colour : {0, 1, 2, 3, 9})
+        ASSERT_TRUE(terminal->set_foreground(colour).ok());
     ASSERT_TRUE(terminal->reset_colour().ok());
     EXPECT_EQ(record, "\x1b[m");
 }

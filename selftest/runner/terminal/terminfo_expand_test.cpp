@@ -54,20 +54,20 @@ TEST(TerminfoExpand, StaticVariablesOutliveOneExpansionAndDynamicOnesDoNot) {
 
 TEST(TerminfoExpand, RefusesMalformedStringsAsInvalidData) {
     const char* malformed[] = {
-        "%",             // ends after the percent
-        "%d",            // empty stack
-        "%p1%+",         // one operand short
-        "%p0%d",         // parameter 0
-        "%p",            // parameter number missing
-        "%P1",           // not a variable name
-        "%g",            // variable name missing
-        "%'a",           // unterminated character constant
-        "%{12",          // unterminated number
-        "%{}",           // empty number
+        "%",               // ends after the percent
+        "%d",              // empty stack
+        "%p1%+",           // one operand short
+        "%p0%d",           // parameter 0
+        "%p",              // parameter number missing
+        "%P1",             // not a variable name
+        "%g",              // variable name missing
+        "%'a",             // unterminated character constant
+        "%{12",            // unterminated number
+        "%{}",             // empty number
         "%{99999999999}",  // beyond 32 bits
-        "%z",            // unknown directive
-        "%5",            // format without conversion
-        "%:-5c",         // flags on %c
+        "%z",              // unknown directive
+        "%5",              // format without conversion
+        "%:-5c",           // flags on %c
     };
     for (const char* text : malformed) {
         auto expanded = expand(text, {1});
@@ -91,10 +91,12 @@ TEST(TerminfoExpand, BoundsResultAndStack) {
     ASSERT_FALSE(wide.ok());
     EXPECT_EQ(wide.error().kind(), ErrorKind::InvalidData);
     std::string repeated;
-    for (int i = 0; i < 20; ++i) repeated += "%p1%4000d";
+    for (int i = 0; i < 20; ++i)
+        repeated += "%p1%4000d";
     ASSERT_FALSE(expand(repeated, {1}).ok()) << "80000 bytes";
     std::string deep;
-    for (int i = 0; i < 65; ++i) deep += "%{1}";
+    for (int i = 0; i < 65; ++i)
+        deep += "%{1}";
     ASSERT_FALSE(expand(deep).ok()) << "65 values";
     auto fits = expand(deep.substr(4));
     EXPECT_TRUE(fits.ok()) << "64 values";

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "runner/terminal/terminfo_builder.h"
+#include "runner/terminal/terminfo_names.h"
 
 namespace caserun {
 namespace {
@@ -18,8 +19,11 @@ TerminfoSource full_source(bool wide) {
     source.wide_numbers = wide;
     source.booleans = {{"am", 1}, {"xenl", 1}, {"bce", 0}};
     source.numbers = {{"cols", 80}, {"colors", wide ? 0x1000000 : 256}, {"pairs", 64}};
-    source.strings = {{"bel", "\a"}, {"setaf", "\x1b[3%p1%dm"}, {"setab", "\x1b[4%p1%dm"},
-                      {"sgr0", "\x1b[m"}, {"bold", "\x1b[1m"}};
+    source.strings = {{"bel", "\a"},
+                      {"setaf", "\x1b[3%p1%dm"},
+                      {"setab", "\x1b[4%p1%dm"},
+                      {"sgr0", "\x1b[m"},
+                      {"bold", "\x1b[1m"}};
     source.extended_booleans = {{"AX", 1}, {"XT", 0}};
     source.extended_numbers = {{"U8", wide ? 70000 : 1}};
     source.extended_strings = {{"Ms", "\x1b]52;%p1%s;%p2%s\a"}, {"Se", "\x1b[2 q"}};
@@ -28,12 +32,15 @@ TerminfoSource full_source(bool wide) {
 
 std::string text_of(const TerminfoDescription& description) {
     std::string text;
-    for (const auto& name : description.names) text += "name " + name + "\n";
-    for (const auto& name : description.booleans) text += "bool " + name + "\n";
+    for (const auto& name : description.names)
+        text += "name " + name + "\n";
+    for (const auto& name : description.booleans)
+        text += "bool " + name + "\n";
     for (const auto& [name, value] : description.numbers) {
         text += "num " + name + "=" + std::to_string(value) + "\n";
     }
-    for (const auto& [name, value] : description.strings) text += "str " + name + "=" + value + "\n";
+    for (const auto& [name, value] : description.strings)
+        text += "str " + name + "=" + value + "\n";
     return text;
 }
 
@@ -45,12 +52,15 @@ TEST_P(TerminfoFormats, ReadsEverySectionByName) {
     ASSERT_TRUE(description.has_value());
     std::string colors = wide ? "16777216" : "256";
     std::string u8 = wide ? "70000" : "1";
-    EXPECT_EQ(text_of(*description),
-              "name demo\nname demo-16\nname a demo terminal\n"
-              "bool AX\nbool am\nbool xenl\n"
-              "num U8=" + u8 + "\nnum colors=" + colors + "\nnum cols=80\nnum pairs=64\n"
-              "str Ms=\x1b]52;%p1%s;%p2%s\a\nstr Se=\x1b[2 q\nstr bel=\a\n"
-              "str bold=\x1b[1m\nstr setab=\x1b[4%p1%dm\nstr setaf=\x1b[3%p1%dm\nstr sgr0=\x1b[m\n");
+    EXPECT_EQ(
+        text_of(*description),
+        "name demo\nname demo-16\nname a demo terminal\n"
+        "bool AX\nbool am\nbool xenl\n"
+        "num U8=" +
+            u8 + "\nnum colors=" + colors +
+            "\nnum cols=80\nnum pairs=64\n"
+            "str Ms=\x1b]52;%p1%s;%p2%s\a\nstr Se=\x1b[2 q\nstr bel=\a\n"
+            "str bold=\x1b[1m\nstr setab=\x1b[4%p1%dm\nstr setaf=\x1b[3%p1%dm\nstr sgr0=\x1b[m\n");
     EXPECT_EQ(description->number("colors"), wide ? 0x1000000 : 256);
     ASSERT_NE(description->string("sgr0"), nullptr);
     EXPECT_EQ(*description->string("sgr0"), "\x1b[m");
@@ -82,8 +92,8 @@ INSTANTIATE_TEST_SUITE_P(NumberWidths, TerminfoFormats, ::testing::Values(false,
 TEST(TerminfoFile, LeavesOutAbsentAndCancelledCapabilities) {
     TerminfoSource source;
     source.booleans = {{"am", 1}, {"bw", 0376}};
-    source.numbers = {{"cols", testing::cancelled_value}, {"lines", testing::absent_value},
-                      {"it", 8}};
+    source.numbers = {
+        {"cols", testing::cancelled_value}, {"lines", testing::absent_value}, {"it", 8}};
     source.strings = {{"cr", "\r"}};
     source.string_markers = {{"bel", testing::cancelled_value}};
     source.extended_numbers = {{"Xn", testing::cancelled_value}};
@@ -141,6 +151,28 @@ TEST(TerminfoFile, RefusesMalformedFiles) {
     }
 }
 
+// Offsets that all point at one long string must not make the reader copy it for each of
+// them: such a file is no description.
+TEST(TerminfoFile, RefusesOneStringSharedByEveryCapability) {
+    TerminfoSource source;
+    source.names = "shared";
+    auto names = standard_string_names();
+    source.strings[std::string(names[0])] = std::string(2000, 'a');
+    for (std::size_t i = 1; i < 40; ++i)
+        source.strings[std::string(names[i])] = "b";
+    const std::string valid = TerminfoBuilder::build(source);
+    ASSERT_TRUE(parse_terminfo(valid).has_value());
+
+    std::string shared = valid;
+    std::size_t offsets_at = 12 + source.names.size() + 1;  // no booleans, no numbers
+    offsets_at += offsets_at % 2;
+    for (std::size_t i = 0; i < 40; ++i) {
+        shared[offsets_at + 2 * i] = '\0';
+        shared[offsets_at + 2 * i + 1] = '\0';
+    }
+    EXPECT_FALSE(parse_terminfo(shared).has_value());
+}
+
 // A file cut short anywhere is no description, except where the standard part ends: that is
 // a complete file without extended capabilities.
 TEST(TerminfoFile, RefusesEveryTruncation) {
@@ -162,7 +194,8 @@ TEST(TerminfoFile, RefusesEveryTruncation) {
 // Every string value the reader returns must be bytes of the file, ending with a NUL there.
 void expect_values_inside(const std::string& bytes) {
     auto description = parse_terminfo(bytes);
-    if (!description) return;
+    if (!description)
+        return;
     for (const auto& [name, value] : description->strings) {
         EXPECT_NE(bytes.find(value + '\0'), std::string::npos) << name;
     }
@@ -184,8 +217,10 @@ TEST(TerminfoFile, StaysInsideCorruptedFiles) {
     }
     for (int round = 0; round < 1000; ++round) {
         std::string bytes(static_cast<std::size_t>(round % 300), '\0');
-        for (char& c : bytes) c = static_cast<char>(byte(random));
-        if (bytes.size() >= 2) bytes[0] = '\x1a', bytes[1] = '\x01';
+        for (char& c : bytes)
+            c = static_cast<char>(byte(random));
+        if (bytes.size() >= 2)
+            bytes[0] = '\x1a', bytes[1] = '\x01';
         expect_values_inside(bytes);
     }
 }

@@ -14,11 +14,11 @@
 namespace caserun::testing {
 
 class TerminfoTree : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::random_device seed;
-        root_ = std::filesystem::temp_directory_path() /
-                ("caserun-terminfo-" + std::to_string(seed()));
+        root_ =
+            std::filesystem::temp_directory_path() / ("caserun-terminfo-" + std::to_string(seed()));
         std::filesystem::create_directories(root_);
     }
     void TearDown() override {
@@ -48,7 +48,8 @@ protected:
     /// The first name of what the search finds, or "(none)".
     static std::string found_name(const TerminfoEnvironment& environment) {
         auto description = find_terminfo_description(environment);
-        if (!description) return "(none)";
+        if (!description)
+            return "(none)";
         return description->names.empty() ? "(no name)" : description->names.front();
     }
 

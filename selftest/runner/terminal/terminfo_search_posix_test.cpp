@@ -27,8 +27,8 @@ TEST_F(TerminfoSpecialFiles, RefusesFifosAndDevices) {
     EXPECT_EQ(read_candidate_file("/dev/null", 4096).state, CandidateState::unreadable);
     EXPECT_EQ(read_candidate_file(path("dangling/x/xdemo"), 4096).state, CandidateState::missing);
     for (const char* first : {"fifo", "zero"}) {
-        TerminfoEnvironment environment{.term = "xdemo", .terminfo = path(first),
-                                        .home = path("home")};
+        TerminfoEnvironment environment{
+            .term = "xdemo", .terminfo = path(first), .home = path("home")};
         EXPECT_EQ(found_name(environment), "(none)") << first;
     }
     EXPECT_EQ(found_name({.term = "xdemo", .terminfo = path("dangling"), .home = path("home")}),
@@ -40,8 +40,8 @@ TEST_F(TerminfoSpecialFiles, RefusesFifosAndDevices) {
 TEST_F(TerminfoSpecialFiles, SearchesTerminfoDirsInOrder) {
     put("one/x/xdemo", entry("from-one"));
     put("two/x/xdemo", entry("from-two"));
-    EXPECT_EQ(found_name({.term = "xdemo", .terminfo_dirs = path("absent") + ":" + path("two") +
-                                                          ":" + path("one")}),
+    EXPECT_EQ(found_name({.term = "xdemo",
+                          .terminfo_dirs = path("absent") + ":" + path("two") + ":" + path("one")}),
               "from-two");
     EXPECT_EQ(found_name({.term = "xdemo", .terminfo = path("one"), .terminfo_dirs = path("two")}),
               "from-one");

@@ -17,8 +17,7 @@ TEST(TerminfoSearchDirectories, FollowTheEnvironment) {
         std::vector<std::string> expected;
     };
     const std::vector<std::string> defaults = {"/etc/terminfo", "/lib/terminfo",
-                                               "/usr/share/terminfo",
-                                               "/boot/system/data/terminfo"};
+                                               "/usr/share/terminfo", "/boot/system/data/terminfo"};
     auto with_defaults = [&](std::vector<std::string> first) {
         first.insert(first.end(), defaults.begin(), defaults.end());
         return first;
@@ -41,8 +40,8 @@ TEST(TerminfoSearch, SafeNamesStayInsideTheDirectories) {
     for (std::string_view name : {"xterm-256color", "vt100", "screen.xterm", "a+b", "."}) {
         EXPECT_TRUE(is_safe_terminal_name(name)) << name;
     }
-    const std::string_view unsafe[] = {"",    "..",  "../x", "a/b", "a\\b",
-                                       "x..y", "c:x", std::string_view("a\0b", 3)};
+    const std::string_view unsafe[] = {"",     "..",   "../x", "a/b",
+                                       "a\\b", "x..y", "c:x",  std::string_view("a\0b", 3)};
     for (std::string_view name : unsafe) {
         EXPECT_FALSE(is_safe_terminal_name(name)) << name;
     }
@@ -66,17 +65,21 @@ TEST_F(TerminfoSearchFiles, FindsTheFirstExistingCandidate) {
     const Row rows[] = {
         {"letter before hex", {.term = "xdemo", .terminfo = path("one")}, "from-one-letter"},
         {"hex level", {.term = "xdemo", .terminfo = path("hex")}, "from-hex"},
-        {"TERMINFO before home", {.term = "xdemo", .terminfo = path("two"), .home = path("home")},
+        {"TERMINFO before home",
+         {.term = "xdemo", .terminfo = path("two"), .home = path("home")},
          "from-two"},
         {"missing directory skipped",
-         {.term = "xdemo", .terminfo = path("absent"), .home = path("home")}, "from-home"},
+         {.term = "xdemo", .terminfo = path("absent"), .home = path("home")},
+         "from-home"},
         {"TERMINFO_DIRS replaces home",
-         {.term = "xdemo", .terminfo_dirs = "absent", .home = path("home")}, "(none)"},
+         {.term = "xdemo", .terminfo_dirs = "absent", .home = path("home")},
+         "(none)"},
         {"other name", {.term = "xother", .terminfo = path("one")}, "(none)"},
         {"no TERM", {.terminfo = path("one"), .msyscon = "mintty.exe"}, "(none)"},
         {"empty TERM", {.term = "", .terminfo = path("one")}, "(none)"},
     };
-    for (const Row& row : rows) EXPECT_EQ(found_name(row.environment), row.expected) << row.what;
+    for (const Row& row : rows)
+        EXPECT_EQ(found_name(row.environment), row.expected) << row.what;
 }
 
 // The first candidate that exists decides, even when it cannot be used.
@@ -88,8 +91,8 @@ TEST_F(TerminfoSearchFiles, UnusableFirstCandidateMeansNoDescription) {
     const std::pair<const char*, const char*> rows[] = {
         {"absent", "later"}, {"broken", "(none)"}, {"large", "(none)"}, {"folder", "(none)"}};
     for (const auto& [first, expected] : rows) {
-        TerminfoEnvironment environment{.term = "xdemo", .terminfo = path(first),
-                                        .home = path("home")};
+        TerminfoEnvironment environment{
+            .term = "xdemo", .terminfo = path(first), .home = path("home")};
         EXPECT_EQ(found_name(environment), expected) << first;
     }
 }
@@ -136,7 +139,8 @@ TEST_F(TerminfoSearchFiles, FallsBackToMinttyUnderMsys) {
         {"other console", {.term = missing, .msyscon = "ConEmu"}, "(none)"},
         {"case matters", {.term = missing, .msyscon = "MINTTY.EXE"}, "(none)"},
     };
-    for (const Row& row : rows) EXPECT_EQ(found_name(row.environment), row.expected) << row.what;
+    for (const Row& row : rows)
+        EXPECT_EQ(found_name(row.environment), row.expected) << row.what;
 }
 
 TEST(TerminfoSearch, MinttyDescriptionHoldsExactlyItsCapabilities) {
@@ -145,9 +149,9 @@ TEST(TerminfoSearch, MinttyDescriptionHoldsExactlyItsCapabilities) {
     EXPECT_TRUE(description.booleans.empty());
     EXPECT_EQ(description.numbers, (decltype(description.numbers){{"colors", 8}}));
     EXPECT_EQ(description.strings, (decltype(description.strings){{"bold", "\x1b[1m"},
-                                                                   {"setab", "\x1b[4%p1%dm"},
-                                                                   {"setaf", "\x1b[3%p1%dm"},
-                                                                   {"sgr0", "\x1b[0m"}}));
+                                                                  {"setab", "\x1b[4%p1%dm"},
+                                                                  {"setaf", "\x1b[3%p1%dm"},
+                                                                  {"sgr0", "\x1b[0m"}}));
 }
 
 }  // namespace
