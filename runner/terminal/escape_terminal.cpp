@@ -8,6 +8,33 @@
 namespace caserun {
 namespace {
 
+// A padding request such as `$<2>` or `$<5.5*/>` asks the writer of the string to wait; it is
+// not meant for the terminal, which would show it as text.
+std::string without_padding(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (text.compare(at, 2, "$<") == 0) {
+            std::size_t end = at + 2;
+            const std::size_t digits_start = end;
+            while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+            bool well_formed = end > digits_start;
+            if (well_formed && end < text.size() && text[end] == '.') {
+                ++end;
+                while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+            }
+            while (end < text.size() && (text[end] == '*' || text[end] == '/')) ++end;
+            if (well_formed && end < text.size() && text[end] == '>') {
+                at = end + 1;
+                continue;
+            }
+        }
+        out.push_back(text[at++]);
+    }
+    return out;
+}
+
 class EscapeTerminal final : public TerminalWriter {
   public:
     EscapeTerminal(std::unique_ptr<TerminalWriter> out, TerminfoDescription description)
@@ -46,7 +73,7 @@ class EscapeTerminal final : public TerminalWriter {
         auto expanded = expand_terminfo(capability, parameters, statics_);
         if (!expanded)
             return err(std::move(expanded).error());
-        return out_->write(*expanded);
+        return out_->write(without_padding(*expanded));
     }
 
     std::unique_ptr<TerminalWriter> out_;

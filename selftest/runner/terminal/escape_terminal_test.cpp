@@ -80,6 +80,14 @@ TEST(EscapeTerminal, ResetUsesTheFirstOfSgr0SgrOp) {
     }
 }
 
+TEST(EscapeTerminal, PaddingRequestsAreNotWritten) {
+    EXPECT_EQ(written(description_with(8, {{"setaf", "<fg %p1%d>$<2>"},
+                                           {"setab", "<bg>"},
+                                           {"sgr0", "$<5.5*/><sgr0>$<x>$<>$<3"}}),
+                      {1}),
+              "<fg 1>|<sgr0>$<x>$<>$<3");
+}
+
 TEST(EscapeTerminal, PassesBytesAndFlushesThrough) {
     std::string record;
     auto terminal = make_escape_terminal(
