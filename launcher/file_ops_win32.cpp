@@ -53,12 +53,14 @@ PlatformResult<void> write_file(const std::string& path, std::string_view bytes)
     // hidden or system file is not refused. No security attributes: the handle is never
     // inherited by a tool started meanwhile.
     const HANDLE file = CreateFileW(wide_file_path(path).c_str(), GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return err(PlatformError::last_os_error());
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return err(PlatformError::last_os_error());
     const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
     PlatformResult<void> result = existed ? truncate_to_nothing(file) : PlatformResult<void>();
-    if (result) result = fill(file, bytes);
+    if (result)
+        result = fill(file, bytes);
     CloseHandle(file);
     return result;
 }

@@ -43,14 +43,14 @@ struct Level {
 // O_NOFOLLOW refuses a symbolic link as the last component (ELOOP), O_DIRECTORY refuses
 // anything else that is not a directory (ENOTDIR).
 int open_directory_at(int parent, const char* name) {
-    return posix::retry_on_eintr([&] {
-        return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    });
+    return posix::retry_on_eintr(
+        [&] { return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
 }
 
 std::optional<Identity> identity_of(int fd) {
     struct stat status {};
-    if (posix::retry_on_eintr([&] { return ::fstat(fd, &status); }) == -1) return std::nullopt;
+    if (posix::retry_on_eintr([&] { return ::fstat(fd, &status); }) == -1)
+        return std::nullopt;
     return Identity{status.st_dev, status.st_ino};
 }
 
@@ -60,14 +60,16 @@ std::vector<std::string> entry_names(int fd) {
     std::vector<std::string> names;
     // The listing gets a descriptor of its own: closing the stream closes that one.
     const int listing = open_directory_at(fd, ".");
-    if (listing == -1) return names;
+    if (listing == -1)
+        return names;
     DIR* stream = ::fdopendir(listing);
     if (stream == nullptr) {
         posix::close_descriptor(listing);
         return names;
     }
     while (const dirent* entry = ::readdir(stream)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
         names.emplace_back(entry->d_name);
     }
     ::closedir(stream);
@@ -84,12 +86,15 @@ int handle_next_entry(int current, std::vector<Level>& levels) {
     const std::string name = std::move(levels.back().pending.back());
     levels.back().pending.pop_back();
     // Files and links go with one call; a symbolic link is removed itself.
-    if (unlink_at(current, name, 0) == 0) return -1;
-    if (errno != EISDIR && errno != EPERM) return -1;  // vanished, or not ours to remove
+    if (unlink_at(current, name, 0) == 0)
+        return -1;
+    if (errno != EISDIR && errno != EPERM)
+        return -1;  // vanished, or not ours to remove
     const int child = open_directory_at(current, name.c_str());
     if (child == -1) {
         // Swapped for a link or a file since: remove that instead.
-        if (errno == ELOOP || errno == ENOTDIR) unlink_at(current, name, 0);
+        if (errno == ELOOP || errno == ENOTDIR)
+            unlink_at(current, name, 0);
         return -1;
     }
     const std::optional<Identity> identity = identity_of(child);
@@ -128,12 +133,14 @@ void remove_tree(const std::string& path) {
             }
             continue;
         }
-        if (levels.size() == 1) break;
+        if (levels.size() == 1)
+            break;
         const int parent = open_directory_at(current, "..");
         posix::close_descriptor(current);
         const std::string finished = std::move(levels.back().name);
         levels.pop_back();
-        if (parent == -1) return;
+        if (parent == -1)
+            return;
         if (identity_of(parent) != levels.back().identity) {
             posix::close_descriptor(parent);
             return;

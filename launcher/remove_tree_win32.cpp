@@ -13,16 +13,16 @@
 // anything else is left where it is.
 
 #include <atomic>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <cstdint>
 #include <vector>
 
 #include "launcher/remove_tree.h"
+#include "launcher/wide_path_win32.h"
 #include "launcher/wide_text_win32.h"
 #include "launcher/win32_headers.h"
-#include "launcher/wide_path_win32.h"
 
 namespace caserun {
 
@@ -49,19 +49,22 @@ constexpr DWORD directory_access = entry_access | FILE_LIST_DIRECTORY | SYNCHRON
 std::atomic<bool> disposition_ex_refused{false};
 
 class Handle {
-public:
+  public:
     explicit Handle(HANDLE handle) : handle_(handle) {}
-    Handle(Handle&& other) noexcept : handle_(other.handle_) { other.handle_ = INVALID_HANDLE_VALUE; }
+    Handle(Handle&& other) noexcept : handle_(other.handle_) {
+        other.handle_ = INVALID_HANDLE_VALUE;
+    }
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
     Handle& operator=(Handle&&) = delete;
     ~Handle() {
-        if (valid()) CloseHandle(handle_);
+        if (valid())
+            CloseHandle(handle_);
     }
     bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
     HANDLE get() const { return handle_; }
 
-private:
+  private:
     HANDLE handle_;
 };
 
@@ -87,11 +90,11 @@ struct Opened {
 Opened open_entry(const std::wstring& path, bool directory) {
     // A directory is shared without delete access, which keeps it in place below us.
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | (directory ? 0 : FILE_SHARE_DELETE);
-    Opened opened{Handle(CreateFileW(path.c_str(), directory ? directory_access : entry_access,
-                                     share, nullptr, OPEN_EXISTING,
-                                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                     nullptr)),
-                  {}};
+    Opened opened{
+        Handle(CreateFileW(path.c_str(), directory ? directory_access : entry_access, share,
+                           nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)),
+        {}};
     if (opened.handle.valid() && !GetFileInformationByHandle(opened.handle.get(), &opened.info)) {
         return Opened{Handle(INVALID_HANDLE_VALUE), {}};
     }
@@ -104,8 +107,10 @@ std::optional<std::wstring> volume_path_of(HANDLE handle, std::size_t expected_l
     std::vector<std::uint64_t> buffer((expected_length * sizeof(wchar_t) + 64) / 8);
     for (;;) {
         const auto size = static_cast<DWORD>(buffer.size() * sizeof buffer[0]);
-        if (GetFileInformationByHandleEx(handle, FileNameInfo, buffer.data(), size)) break;
-        if (GetLastError() != ERROR_MORE_DATA || buffer.size() > 16384) return std::nullopt;
+        if (GetFileInformationByHandleEx(handle, FileNameInfo, buffer.data(), size))
+            break;
+        if (GetLastError() != ERROR_MORE_DATA || buffer.size() > 16384)
+            return std::nullopt;
         buffer.resize(buffer.size() * 2);
     }
     const auto* info = reinterpret_cast<const FILE_NAME_INFO*>(buffer.data());
@@ -114,14 +119,16 @@ std::optional<std::wstring> volume_path_of(HANDLE handle, std::size_t expected_l
 
 // Whether the opened entry is the one the listing of `level` named, not a place a link led to.
 bool opened_in_place(const Level& level, const Entry& entry, HANDLE handle) {
-    if (!level.volume_path) return true;
+    if (!level.volume_path)
+        return true;
     std::wstring expected = *level.volume_path;
-    if (expected.empty() || expected.back() != L'\\') expected.push_back(L'\\');
+    if (expected.empty() || expected.back() != L'\\')
+        expected.push_back(L'\\');
     expected += entry.name;
     const std::optional<std::wstring> actual = volume_path_of(handle, expected.size());
-    return actual && CompareStringOrdinal(actual->data(), static_cast<int>(actual->size()),
-                                          expected.data(), static_cast<int>(expected.size()),
-                                          TRUE) == CSTR_EQUAL;
+    return actual &&
+           CompareStringOrdinal(actual->data(), static_cast<int>(actual->size()), expected.data(),
+                                static_cast<int>(expected.size()), TRUE) == CSTR_EQUAL;
 }
 
 // The entries of the directory `directory`, read whole before any is removed.
@@ -139,7 +146,8 @@ std::vector<Entry> list_entries(HANDLE directory) {
             if (name != L"." && name != L"..") {
                 entries.push_back(Entry{std::wstring(name), info->FileAttributes});
             }
-            if (info->NextEntryOffset == 0) break;
+            if (info->NextEntryOffset == 0)
+                break;
             bytes += info->NextEntryOffset;
         }
     }
@@ -152,7 +160,8 @@ void delete_through(HANDLE handle, DWORD attributes) {
     if (!disposition_ex_refused.load(std::memory_order_relaxed)) {
         DispositionInfoEx info{disposition_delete | disposition_posix_semantics |
                                disposition_ignore_readonly};
-        if (SetFileInformationByHandle(handle, disposition_info_ex, &info, sizeof info)) return;
+        if (SetFileInformationByHandle(handle, disposition_info_ex, &info, sizeof info))
+            return;
         const DWORD error = GetLastError();
         if (error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED &&
             error != ERROR_INVALID_FUNCTION) {
@@ -163,7 +172,8 @@ void delete_through(HANDLE handle, DWORD attributes) {
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
         FILE_BASIC_INFO basic{};  // zero times: left as they are
         basic.FileAttributes = attributes & settable_attributes & ~DWORD{FILE_ATTRIBUTE_READONLY};
-        if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+        if (basic.FileAttributes == 0)
+            basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
         SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic);
     }
     FILE_DISPOSITION_INFO info{TRUE};
@@ -177,16 +187,20 @@ std::optional<Level> handle_entry(const Level& level, const Entry& entry) {
         !listed_as_link && (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     std::wstring path = level.path + L"\\" + entry.name;
     Opened opened = open_entry(path, listed_as_directory);
-    if (!opened.handle.valid()) return std::nullopt;  // vanished, or held by someone else
+    if (!opened.handle.valid())
+        return std::nullopt;  // vanished, or held by someone else
     const DWORD attributes = opened.info.dwFileAttributes;
     const bool opened_link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    if (listed_as_link && !opened_link) return std::nullopt;  // the open went through the link
-    if (!opened_in_place(level, entry, opened.handle.get())) return std::nullopt;
+    if (listed_as_link && !opened_link)
+        return std::nullopt;  // the open went through the link
+    if (!opened_in_place(level, entry, opened.handle.get()))
+        return std::nullopt;
     if (opened_link || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         delete_through(opened.handle.get(), attributes);
         return std::nullopt;
     }
-    if (!listed_as_directory) return std::nullopt;  // opened without the access to list it
+    if (!listed_as_directory)
+        return std::nullopt;  // opened without the access to list it
     std::optional<std::wstring> volume_path = volume_path_of(opened.handle.get(), path.size());
     std::vector<Entry> entries = list_entries(opened.handle.get());
     return Level{std::move(path), std::move(opened.handle), attributes, std::move(volume_path),
@@ -201,8 +215,15 @@ void remove_tree(const std::string& path) {
         root_path.pop_back();
     }
     Opened root = open_entry(root_path, true);
-    if (!root.handle.valid()) return;
+    if (!root.handle.valid())
+        return;
     const DWORD attributes = root.info.dwFileAttributes;
+    // Wine opens the target of a Linux link here too; the path's attributes still show it.
+    const DWORD listed = GetFileAttributesW(root_path.c_str());
+    if (listed != INVALID_FILE_ATTRIBUTES && (listed & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        return;
+    }
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
         (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         delete_through(root.handle.get(), attributes);
@@ -222,7 +243,8 @@ void remove_tree(const std::string& path) {
         }
         const Entry entry = std::move(level.pending.back());
         level.pending.pop_back();
-        if (std::optional<Level> child = handle_entry(level, entry)) levels.push_back(std::move(*child));
+        if (std::optional<Level> child = handle_entry(level, entry))
+            levels.push_back(std::move(*child));
     }
 }
 

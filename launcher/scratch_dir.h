@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "launcher/platform_error.h"
 #include "launcher/remove_tree.h"
@@ -12,7 +13,8 @@ namespace caserun {
 
 /// A platform error, optionally wrapped with the path it concerns.
 class PathError {
-public:
+  public:
+    /// `error`, wrapped with `path` when one is given.
     PathError(PlatformError error, std::optional<std::string> path)
         : error_(std::move(error)), path_(std::move(path)) {}
 
@@ -20,8 +22,11 @@ public:
     /// kind `AlreadyExists`, "too many temporary files exist", wrapped with `base`.
     static PathError too_many_attempts(std::string base);
 
+    /// The kind of the wrapped error.
     ErrorKind kind() const { return error_.kind(); }
+    /// The wrapped error.
     const PlatformError& inner() const { return error_; }
+    /// The path the error concerns, when one is attached.
     const std::optional<std::string>& path() const { return path_; }
 
     /// `Custom { kind: K, error: PathError { path: "..", err: <inner debug> } }`, or the inner
@@ -30,7 +35,7 @@ public:
     /// "<inner display> at path <path debug>", or the inner display text without a path.
     std::string display_text() const;
 
-private:
+  private:
     PathError(PlatformError error, std::optional<std::string> path, bool custom_message)
         : error_(std::move(error)), path_(std::move(path)), custom_message_(custom_message) {}
 
@@ -43,7 +48,7 @@ private:
 
 /// Owner of one scratch directory.
 class ScratchDir {
-public:
+  public:
     /// Takes ownership of the directory at the absolute `path`.
     explicit ScratchDir(std::string path) : path_(std::move(path)) {}
     ScratchDir(const ScratchDir&) = delete;
@@ -58,7 +63,7 @@ public:
     /// The directory's absolute path; empty once moved from.
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 

@@ -45,10 +45,10 @@ std::string NameGenerator::next_name() {
 
 std::uint64_t per_thread_seed() {
     struct ThreadGenerator {
-        NameGenerator generator{mix(
-            static_cast<std::uint64_t>(
-                std::chrono::high_resolution_clock::now().time_since_epoch().count()) ^
-            mix(std::hash<std::thread::id>{}(std::this_thread::get_id())))};
+        NameGenerator generator{
+            mix(static_cast<std::uint64_t>(
+                    std::chrono::high_resolution_clock::now().time_since_epoch().count()) ^
+                mix(std::hash<std::thread::id>{}(std::this_thread::get_id())))};
     };
     thread_local ThreadGenerator thread_generator;
     return thread_generator.generator.next();
@@ -58,13 +58,15 @@ std::string ScratchNameSequence::name_for_attempt(std::uint32_t attempt) {
     // The per-thread seeds can be guessed from the clock; from the fourth attempt on, a run of
     // collisions may be someone predicting names, so the rest come from an unguessable seed.
     if (attempt == 3 && reseed_source_) {
-        if (const std::optional<std::uint64_t> seed = reseed_source_()) generator_.reseed(*seed);
+        if (const std::optional<std::uint64_t> seed = reseed_source_())
+            generator_.reseed(*seed);
     }
     return generator_.next_name();
 }
 
 ScratchNameSource scratch_names_for_call() {
-    if (installed_source != nullptr) return *installed_source;
+    if (installed_source != nullptr)
+        return *installed_source;
     return [sequence = ScratchNameSequence(per_thread_seed(), &cryptographic_seed)](
                std::uint32_t attempt) mutable { return sequence.name_for_attempt(attempt); };
 }
@@ -74,6 +76,8 @@ ScopedScratchNameSource::ScopedScratchNameSource(ScratchNameSource source)
     installed_source = &source_;
 }
 
-ScopedScratchNameSource::~ScopedScratchNameSource() { installed_source = previous_; }
+ScopedScratchNameSource::~ScopedScratchNameSource() {
+    installed_source = previous_;
+}
 
 }  // namespace caserun

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace caserun {
 
@@ -15,7 +16,7 @@ inline constexpr std::string_view scratch_name_alphabet =
 
 /// A fast 64-bit pseudo-random generator (SplitMix64); not cryptographic.
 class NameGenerator {
-public:
+  public:
     /// A generator whose sequence is fixed by `seed`.
     explicit NameGenerator(std::uint64_t seed) : state_(seed) {}
     /// Starts the sequence fixed by `seed`, as a new generator would.
@@ -25,7 +26,7 @@ public:
     /// ".tmp" and 6 characters, each drawn uniformly from `scratch_name_alphabet`.
     std::string next_name();
 
-private:
+  private:
     std::uint64_t state_;
 };
 
@@ -39,7 +40,7 @@ std::uint64_t per_thread_seed();
 
 /// The names one `make_scratch_dir` call tries, attempt by attempt.
 class ScratchNameSequence {
-public:
+  public:
     using SeedSource = std::function<std::optional<std::uint64_t>()>;
 
     /// Names drawn from a generator seeded with `seed`, which is reseeded from
@@ -50,7 +51,7 @@ public:
     /// The name of attempt `attempt`; attempts are asked for in order from 0.
     std::string name_for_attempt(std::uint32_t attempt);
 
-private:
+  private:
     NameGenerator generator_;
     SeedSource reseed_source_;
 };
@@ -66,13 +67,13 @@ ScratchNameSource scratch_names_for_call();
 /// Test seam: while it lives, `make_scratch_dir` calls on the constructing thread take their
 /// names from `source`. Instances nest; each restores the one before it.
 class ScopedScratchNameSource {
-public:
+  public:
     explicit ScopedScratchNameSource(ScratchNameSource source);
     ScopedScratchNameSource(const ScopedScratchNameSource&) = delete;
     ScopedScratchNameSource& operator=(const ScopedScratchNameSource&) = delete;
     ~ScopedScratchNameSource();
 
-private:
+  private:
     ScratchNameSource source_;
     const ScratchNameSource* previous_;
 };

@@ -17,7 +17,8 @@ PlatformResult<std::string> current_directory() {
             buffer.resize(std::char_traits<char>::length(buffer.c_str()));
             return buffer;
         }
-        if (errno != ERANGE) return err(PlatformError::last_os_error());
+        if (errno != ERANGE)
+            return err(PlatformError::last_os_error());
         buffer.resize(buffer.size() * 2);
     }
 }
@@ -27,9 +28,11 @@ PlatformResult<std::string> current_directory() {
 PlatformResult<std::string> system_temp_dir() {
     const char* configured = std::getenv("TMPDIR");
     std::string base = configured != nullptr && *configured != '\0' ? configured : "/tmp";
-    if (is_absolute_path(base)) return base;
+    if (is_absolute_path(base))
+        return base;
     PlatformResult<std::string> current = current_directory();
-    if (!current) return current;
+    if (!current)
+        return current;
     return join_path(*current, base);
 }
 

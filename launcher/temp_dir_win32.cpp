@@ -26,7 +26,8 @@ PlatformResult<std::wstring> query_text(Query query) {
     std::wstring buffer(MAX_PATH + 1, L'\0');
     for (;;) {
         const DWORD length = query(static_cast<DWORD>(buffer.size()), buffer.data());
-        if (length == 0) return err(PlatformError::last_os_error());
+        if (length == 0)
+            return err(PlatformError::last_os_error());
         if (length < buffer.size()) {
             buffer.resize(length);
             return buffer;
@@ -40,11 +41,14 @@ PlatformResult<std::wstring> query_text(Query query) {
 PlatformResult<std::string> system_temp_dir() {
     static const GetTempPathFunction get_temp_path = find_get_temp_path();
     PlatformResult<std::wstring> temp = query_text(get_temp_path);
-    if (!temp) return err(std::move(temp).error());
+    if (!temp)
+        return err(std::move(temp).error());
     const std::string base = wide_to_utf8(*temp);
-    if (is_absolute_path(base)) return base;
+    if (is_absolute_path(base))
+        return base;
     PlatformResult<std::wstring> current = query_text(&GetCurrentDirectoryW);
-    if (!current) return err(std::move(current).error());
+    if (!current)
+        return err(std::move(current).error());
     const std::string directory = wide_to_utf8(*current);
     // A path from the root ("\Temp") keeps the current drive only.
     if (!base.empty() && (base.front() == '\\' || base.front() == '/') && directory.size() >= 2 &&

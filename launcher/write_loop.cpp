@@ -9,7 +9,8 @@ PlatformResult<void> write_whole_buffer(std::string_view bytes, const WriteSome&
     while (!bytes.empty()) {
         PlatformResult<std::size_t> written = write_some(bytes);
         if (!written) {
-            if (written.error().kind() == ErrorKind::Interrupted) continue;
+            if (written.error().kind() == ErrorKind::Interrupted)
+                continue;
             return err(std::move(written).error());
         }
         if (*written == 0) {

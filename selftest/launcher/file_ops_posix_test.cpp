@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "launcher/file_ops.h"
@@ -18,6 +19,10 @@ struct ParentCase {
     std::optional<std::string> parent;
 };
 
+void PrintTo(const ParentCase& value, std::ostream* out) {
+    *out << value.path;
+}
+
 class PosixParentPath : public ::testing::TestWithParam<ParentCase> {};
 
 TEST_P(PosixParentPath, DropsTheLastComponent) {
@@ -26,7 +31,8 @@ TEST_P(PosixParentPath, DropsTheLastComponent) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, PosixParentPath,
                          ::testing::Values(ParentCase{"/a/b/c", "/a/b"}, ParentCase{"/a", "/"},
-                                           ParentCase{"/", std::nullopt}, ParentCase{"//", std::nullopt},
+                                           ParentCase{"/", std::nullopt},
+                                           ParentCase{"//", std::nullopt},
                                            ParentCase{"", std::nullopt}, ParentCase{"a", ""},
                                            ParentCase{"a/b", "a"}, ParentCase{"a//b//", "a"},
                                            ParentCase{"/a/b/", "/a"}));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,10 @@ struct WriteLoopCase {
     std::string result;   // "ok" or the error's debug text
 };
 
+void PrintTo(const WriteLoopCase& value, std::ostream* out) {
+    *out << value.label;
+}
+
 class WriteLoopTest : public ::testing::TestWithParam<WriteLoopCase> {};
 
 TEST_P(WriteLoopTest, HandsOverTheWholeBuffer) {
@@ -103,9 +108,11 @@ TEST_P(WriteLoopTest, HandsOverTheWholeBuffer) {
     std::string sink;
     PlatformResult<void> result =
         write_whole_buffer("abcdefgh", [&](std::string_view rest) -> PlatformResult<std::size_t> {
-            if (next == steps.size()) return err(PlatformError::fixed(ErrorKind::Other, "script ended"));
+            if (next == steps.size())
+                return err(PlatformError::fixed(ErrorKind::Other, "script ended"));
             const Step step = steps[next++];
-            if (step.failure) return err(PlatformError::fixed(*step.failure, "scripted"));
+            if (step.failure)
+                return err(PlatformError::fixed(*step.failure, "scripted"));
             const std::size_t taken = std::min(step.take, rest.size());
             sink.append(rest.substr(0, taken));
             return taken;
@@ -136,10 +143,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WriteLoop, NothingToWriteMakesNoCall) {
     int calls = 0;
-    PlatformResult<void> result = write_whole_buffer("", [&](std::string_view) -> PlatformResult<std::size_t> {
-        ++calls;
-        return std::size_t{0};
-    });
+    PlatformResult<void> result =
+        write_whole_buffer("", [&](std::string_view) -> PlatformResult<std::size_t> {
+            ++calls;
+            return std::size_t{0};
+        });
     EXPECT_TRUE(result.ok());
     EXPECT_EQ(calls, 0);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "launcher/debug_text.h"
@@ -21,6 +22,10 @@ struct ParentCase {
     std::optional<std::string> parent;
 };
 
+void PrintTo(const ParentCase& value, std::ostream* out) {
+    *out << value.path;
+}
+
 class Win32ParentPath : public ::testing::TestWithParam<ParentCase> {};
 
 TEST_P(Win32ParentPath, DropsTheLastComponent) {
@@ -31,8 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
     Paths, Win32ParentPath,
     ::testing::Values(ParentCase{"C:\\a\\b", "C:\\a"}, ParentCase{"C:\\a", "C:\\"},
                       ParentCase{"C:\\", std::nullopt}, ParentCase{"C:", std::nullopt},
-                      ParentCase{"C:a", "C:"}, ParentCase{"C:/a/b/", "C:/a"},
-                      ParentCase{"a", ""}, ParentCase{"a\\b", "a"}, ParentCase{"", std::nullopt},
+                      ParentCase{"C:a", "C:"}, ParentCase{"C:/a/b/", "C:/a"}, ParentCase{"a", ""},
+                      ParentCase{"a\\b", "a"}, ParentCase{"", std::nullopt},
                       ParentCase{"\\\\server\\share\\x", "\\\\server\\share\\"},
                       ParentCase{"\\\\server\\share\\", std::nullopt},
                       ParentCase{"\\\\?\\C:\\x\\y", "\\\\?\\C:\\x"},
@@ -45,7 +50,8 @@ TEST(Win32PathText, JoinsWithOneBackslashAndKnowsAbsolutePaths) {
     EXPECT_EQ(join_path("C:\\Temp", ".tmpAbc123"), "C:\\Temp\\.tmpAbc123");
     EXPECT_EQ(join_path("C:/Temp/", "x"), "C:/Temp/x");
     EXPECT_EQ(join_path("", "x"), "x");
-    for (const char* absolute : {"C:\\x", "c:/x", "\\\\server\\share", "\\\\?\\C:\\x", "\\\\.\\pipe\\p"}) {
+    for (const char* absolute :
+         {"C:\\x", "c:/x", "\\\\server\\share", "\\\\?\\C:\\x", "\\\\.\\pipe\\p"}) {
         EXPECT_TRUE(is_absolute_path(absolute)) << absolute;
     }
     for (const char* relative : {"x", "C:x", "C:", "\\x", "/x", ""}) {
@@ -75,9 +81,11 @@ TEST_F(FileOpsWin32Test, ATreeOnAMissingDriveFailsAsAWhole) {
     const DWORD drives = GetLogicalDrives();
     char letter = 0;
     for (char candidate = 'Q'; candidate <= 'Y' && letter == 0; ++candidate) {
-        if ((drives & (1u << (candidate - 'A'))) == 0) letter = candidate;
+        if ((drives & (1u << (candidate - 'A'))) == 0)
+            letter = candidate;
     }
-    if (letter == 0) GTEST_SKIP() << "no free drive letter from Q to Y";
+    if (letter == 0)
+        GTEST_SKIP() << "no free drive letter from Q to Y";
     PlatformResult<void> made = create_dir_tree(std::string(1, letter) + ":\\one\\two");
     ASSERT_FALSE(made.ok());
     EXPECT_EQ(made.error().debug_text(),

@@ -12,10 +12,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "launcher/debug_text.h"
@@ -46,7 +49,8 @@ constexpr uid_t nobody = 65534;
 
 std::string current_directory() {
     std::string buffer(4096, '\0');
-    if (::getcwd(buffer.data(), buffer.size()) == nullptr) return {};
+    if (::getcwd(buffer.data(), buffer.size()) == nullptr)
+        return {};
     return buffer.c_str();
 }
 
@@ -54,7 +58,8 @@ std::string current_directory() {
 // and returns what `body` returned, or nothing when the child could not run it.
 std::optional<std::string> run_unprivileged(const std::function<std::string()>& body) {
     int pipe_ends[2];
-    if (::pipe2(pipe_ends, O_CLOEXEC) != 0) return std::nullopt;
+    if (::pipe2(pipe_ends, O_CLOEXEC) != 0)
+        return std::nullopt;
     const pid_t child = ::fork();
     if (child == -1) {
         ::close(pipe_ends[0]);
@@ -63,9 +68,9 @@ std::optional<std::string> run_unprivileged(const std::function<std::string()>& 
     }
     if (child == 0) {
         ::close(pipe_ends[0]);
-        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 ||
-                                 ::setresgid(nobody, nobody, nobody) != 0 ||
-                                 ::setresuid(nobody, nobody, nobody) != 0)) {
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
+             ::setresuid(nobody, nobody, nobody) != 0)) {
             ::_exit(3);
         }
         const std::string report = body();
@@ -73,7 +78,8 @@ std::optional<std::string> run_unprivileged(const std::function<std::string()>& 
         std::size_t left = report.size();
         while (left > 0) {
             const ssize_t written = ::write(pipe_ends[1], at, left);
-            if (written <= 0) ::_exit(4);
+            if (written <= 0)
+                ::_exit(4);
             at += written;
             left -= static_cast<std::size_t>(written);
         }
@@ -94,7 +100,8 @@ std::optional<std::string> run_unprivileged(const std::function<std::string()>& 
     int status = 0;
     while (::waitpid(child, &status, 0) == -1 && errno == EINTR) {
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
     return report;
 }
 
@@ -104,14 +111,15 @@ ScopedScratchNameSource fixed_name(std::string name) {
 }
 
 class ScratchDirPosixTest : public testing::PrivateTempDirTest {
-protected:
+  protected:
     void TearDown() override {
         if (!saved_cwd_.empty()) {
             ASSERT_EQ(::chdir(saved_cwd_.c_str()), 0);
         }
     }
     void change_directory(const std::string& path) {
-        if (saved_cwd_.empty()) saved_cwd_ = current_directory();
+        if (saved_cwd_.empty())
+            saved_cwd_ = current_directory();
         ASSERT_EQ(::chdir(path.c_str()), 0) << path;
     }
     // A folder outside the scratch directories with a file and a subfolder in it.
@@ -128,7 +136,7 @@ protected:
         EXPECT_EQ(read_file(join_path(join_path(canary, "sub"), "deep.txt")), "deep");
     }
 
-private:
+  private:
     std::string saved_cwd_;
 };
 
@@ -137,6 +145,10 @@ struct TempDirCase {
     std::optional<std::string> tmpdir;  // nothing: unset
     std::string expected;               // "<cwd>" stands for the current directory
 };
+
+void PrintTo(const TempDirCase& value, std::ostream* out) {
+    *out << value.label;
+}
 
 class ScratchDirTempDirTest : public ScratchDirPosixTest,
                               public ::testing::WithParamInterface<TempDirCase> {};
@@ -150,18 +162,20 @@ TEST_P(ScratchDirTempDirTest, ComesFromTmpdir) {
         env.unset("TMPDIR");
     }
     std::string expected = GetParam().expected;
-    if (expected.starts_with("<cwd>")) expected = current_directory() + expected.substr(5);
+    if (expected.starts_with("<cwd>"))
+        expected = current_directory() + expected.substr(5);
     EXPECT_EQ(reported_base(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, ScratchDirTempDirTest,
-    ::testing::Values(TempDirCase{"unset", std::nullopt, "/tmp"},
-                      TempDirCase{"empty", "", "/tmp"},
-                      TempDirCase{"absolute", "/var/scratch", "/var/scratch"},
-                      TempDirCase{"relative", "rel/tmp", "<cwd>/rel/tmp"},
-                      TempDirCase{"dot", ".", "<cwd>/."}),
-    [](const auto& param_info) { return std::string(param_info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Values, ScratchDirTempDirTest,
+                         ::testing::Values(TempDirCase{"unset", std::nullopt, "/tmp"},
+                                           TempDirCase{"empty", "", "/tmp"},
+                                           TempDirCase{"absolute", "/var/scratch", "/var/scratch"},
+                                           TempDirCase{"relative", "rel/tmp", "<cwd>/rel/tmp"},
+                                           TempDirCase{"dot", ".", "<cwd>/."}),
+                         [](const auto& param_info) {
+                             return std::string(param_info.param.label);
+                         });
 
 TEST_F(ScratchDirPosixTest, ARelativeTmpdirPutsTheDirectoryUnderTheCurrentOne) {
     ASSERT_TRUE(create_dir_tree(join_path(base(), "rel")).ok());
@@ -195,6 +209,10 @@ struct BadBaseCase {
     const char* message;
 };
 
+void PrintTo(const BadBaseCase& value, std::ostream* out) {
+    *out << value.label;
+}
+
 class ScratchDirBadBaseTest : public ScratchDirPosixTest,
                               public ::testing::WithParamInterface<BadBaseCase> {};
 
@@ -217,8 +235,8 @@ TEST_P(ScratchDirBadBaseTest, GivesTheErrorWrappedWithTheCandidatePath) {
     EXPECT_EQ(attempts, 1);
     EXPECT_EQ(dir.error().debug_text(),
               std::string("Custom { kind: ") + GetParam().kind + ", error: PathError { path: " +
-                  debug_string(candidate) + ", err: Os { code: " + code + ", kind: " +
-                  GetParam().kind + ", message: \"" + GetParam().message + "\" } } }");
+                  debug_string(candidate) + ", err: Os { code: " + code +
+                  ", kind: " + GetParam().kind + ", message: \"" + GetParam().message + "\" } } }");
     EXPECT_EQ(dir.error().display_text(), std::string(GetParam().message) + " (os error " + code +
                                               ") at path " + debug_string(candidate));
 }
@@ -255,18 +273,22 @@ TEST_F(ScratchDirPosixTest, ARemovalThatFailsReportsNothingAndTakesWhatItCan) {
         std::string path;
         {
             Result<ScratchDir, PathError> dir = make_scratch_dir();
-            if (!dir.ok()) return dir.error().debug_text();
+            if (!dir.ok())
+                return dir.error().debug_text();
             path = dir->path();
             const std::string locked = join_path(path, "locked");
-            if (!create_dir_tree(locked).ok() || !write_file(join_path(locked, "in.txt"), "x").ok() ||
+            if (!create_dir_tree(locked).ok() ||
+                !write_file(join_path(locked, "in.txt"), "x").ok() ||
                 !write_file(join_path(path, "free.txt"), "x").ok() ||
                 ::chmod(locked.c_str(), 0500) != 0) {
                 return std::string("setup failed");
             }
         }
         std::string left;
-        for (const std::string& name : entry_names(path)) left += name + " ";
-        for (const std::string& name : entry_names(join_path(path, "locked"))) left += name + " ";
+        for (const std::string& name : entry_names(path))
+            left += name + " ";
+        for (const std::string& name : entry_names(join_path(path, "locked")))
+            left += name + " ";
         return left;
     });
     for (const std::string& name : entry_names(base())) {
@@ -286,7 +308,9 @@ TEST_F(ScratchDirPosixTest, LinksInsideAreRemovedThemselvesAndTheirTargetsKeepTh
         const std::string nested = join_path(path, "nested");
         ASSERT_TRUE(create_dir_tree(nested).ok());
         ASSERT_EQ(::symlink(canary.c_str(), join_path(path, "to-dir").c_str()), 0);
-        ASSERT_EQ(::symlink(join_path(canary, "keep.txt").c_str(), join_path(nested, "to-file").c_str()), 0);
+        ASSERT_EQ(
+            ::symlink(join_path(canary, "keep.txt").c_str(), join_path(nested, "to-file").c_str()),
+            0);
         ASSERT_EQ(::symlink("../../..", join_path(nested, "up").c_str()), 0);
         ASSERT_EQ(::symlink("/nonexistent/target", join_path(nested, "dangling").c_str()), 0);
         ASSERT_EQ(read_file(join_path(join_path(path, "to-dir"), "keep.txt")), "canary");
@@ -315,17 +339,19 @@ bool build_deep_tree(const std::string& root, int depth) {
         ::close(fd);
         fd = next;
     }
-    if (fd == -1) return false;
+    if (fd == -1)
+        return false;
     const int leaf = ::openat(fd, "leaf.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0400);
     ::close(fd);
-    if (leaf == -1) return false;
+    if (leaf == -1)
+        return false;
     ::close(leaf);
     return true;
 }
 
 // Removal holds few descriptors and little stack however deep the tree: it runs with room
-// for eight more descriptors, on a thread with a 64 KiB stack (a frame of 22 bytes per level
-// would be too much).
+// for eight more descriptors, on a thread with a 64 KiB stack, where a walk keeping one
+// descriptor or one call frame (of 22 bytes or more) per level would fail.
 TEST_F(ScratchDirPosixTest, AThreeThousandLevelTreeIsRemovedWithFewDescriptorsAndLittleStack) {
     Result<ScratchDir, PathError> made = make_scratch_dir();
     ASSERT_TRUE(made.ok()) << made.error().debug_text();
@@ -340,49 +366,59 @@ TEST_F(ScratchDirPosixTest, AThreeThousandLevelTreeIsRemovedWithFewDescriptorsAn
     ::close(lowest_free);
     rlimit tight = saved;
     tight.rlim_cur = static_cast<rlim_t>(lowest_free + 8);
-    PlatformResult<NativeThread> remover = err(PlatformError::fixed(ErrorKind::Other, "not started"));
+    PlatformResult<NativeThread> remover =
+        err(PlatformError::fixed(ErrorKind::Other, "not started"));
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
     remover = start_native_thread([&] { dir.reset(); }, 64 * 1024, "remover");
-    if (remover.ok()) remover->join();
+    if (remover.ok())
+        remover->join();
     ::setrlimit(RLIMIT_NOFILE, &saved);
 
     ASSERT_TRUE(remover.ok()) << remover.error().debug_text();
     EXPECT_FALSE(entry_exists(path));
 }
 
-// A second thread keeps swapping an entry for a symbolic link to the canary while the tree is
-// removed; whatever the timing, the canary is never entered.
-TEST_F(ScratchDirPosixTest, AnEntrySwappedForALinkDuringRemovalNeverLeadsOutside) {
+// Swaps the entries `a` and `b` in one step where the file system can (RENAME_EXCHANGE),
+// else through a third name.
+void exchange(const std::string& a, const std::string& b, const std::string& spare) {
+    if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0)
+        return;
+    if (::rename(a.c_str(), spare.c_str()) == 0) {
+        ::rename(b.c_str(), a.c_str());
+        ::rename(spare.c_str(), b.c_str());
+    }
+}
+
+// A second thread keeps swapping directories and files of the tree with symbolic links to
+// the canary while the tree is removed; whatever the timing, the canary is never entered.
+TEST_F(ScratchDirPosixTest, EntriesSwappedForLinksDuringRemovalNeverLeadOutside) {
     const std::string canary = make_canary();
-    for (int round = 0; round < 20; ++round) {
+    constexpr int pairs = 8;
+    for (int round = 0; round < 40; ++round) {
         Result<ScratchDir, PathError> made = make_scratch_dir();
         ASSERT_TRUE(made.ok()) << made.error().debug_text();
         const std::string path = made->path();
-        const std::string victim = join_path(path, "victim");
-        const std::string file_victim = join_path(path, "zz-file");
-        ASSERT_TRUE(create_dir_tree(join_path(victim, "inner")).ok());
-        for (int i = 0; i < 100; ++i) {
-            ASSERT_TRUE(write_file(join_path(victim, "f" + std::to_string(i)), "x").ok());
-            ASSERT_TRUE(write_file(join_path(path, "g" + std::to_string(i)), "x").ok());
+        std::vector<std::pair<std::string, std::string>> swaps;
+        for (int p = 0; p < pairs; ++p) {
+            const std::string number = std::to_string(p);
+            const std::string directory = join_path(path, "d" + number);
+            const std::string file = join_path(path, "f" + number);
+            ASSERT_TRUE(create_dir_tree(join_path(directory, "inner")).ok());
+            ASSERT_TRUE(write_file(join_path(join_path(directory, "inner"), "in.txt"), "x").ok());
+            ASSERT_TRUE(write_file(file, "x").ok());
+            swaps.emplace_back(directory, join_path(path, "d" + number + "-link"));
+            swaps.emplace_back(file, join_path(path, "f" + number + "-link"));
+            ASSERT_EQ(::symlink(canary.c_str(), swaps[swaps.size() - 2].second.c_str()), 0);
+            ASSERT_EQ(::symlink(join_path(canary, "keep.txt").c_str(), swaps.back().second.c_str()),
+                      0);
         }
-        ASSERT_TRUE(write_file(join_path(join_path(victim, "inner"), "in.txt"), "x").ok());
-        ASSERT_TRUE(write_file(file_victim, "x").ok());
 
         std::atomic<bool> done{false};
         std::thread swapper([&] {
-            const std::string hidden = join_path(path, "hidden");
-            const std::string hidden_file = join_path(path, "hidden-file");
-            const std::string canary_file = join_path(canary, "keep.txt");
+            const std::string spare = join_path(path, "spare");
             while (!done.load()) {
-                ::rename(victim.c_str(), hidden.c_str());
-                ::symlink(canary.c_str(), victim.c_str());
-                ::rename(file_victim.c_str(), hidden_file.c_str());
-                ::symlink(canary_file.c_str(), file_victim.c_str());
-                std::this_thread::yield();
-                ::unlink(victim.c_str());
-                ::rename(hidden.c_str(), victim.c_str());
-                ::unlink(file_victim.c_str());
-                ::rename(hidden_file.c_str(), file_victim.c_str());
+                for (const auto& [entry, link] : swaps)
+                    exchange(entry, link, spare);
             }
         });
         remove_tree(path);
@@ -392,7 +428,8 @@ TEST_F(ScratchDirPosixTest, AnEntrySwappedForALinkDuringRemovalNeverLeadsOutside
         leftovers.reset();
 
         expect_canary_untouched(canary);
-        if (::testing::Test::HasFailure()) break;
+        if (::testing::Test::HasFailure())
+            break;
         EXPECT_FALSE(entry_exists(path));
     }
 }

@@ -182,7 +182,8 @@ TEST_F(ScratchDirTest, SixteenThreadsAtOnceGetDistinctDirectories) {
             }
         });
     }
-    for (std::thread& worker : workers) worker.join();
+    for (std::thread& worker : workers)
+        worker.join();
 
     std::set<std::string> paths;
     for (int t = 0; t < threads; ++t) {

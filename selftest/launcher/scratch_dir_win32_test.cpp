@@ -24,7 +24,9 @@
 
 namespace caserun {
 
-void testing::expect_owner_only(const std::string& path) { EXPECT_TRUE(is_directory(path)) << path; }
+void testing::expect_owner_only(const std::string& path) {
+    EXPECT_TRUE(is_directory(path)) << path;
+}
 
 namespace {
 
@@ -39,17 +41,19 @@ bool running_under_wine() {
 
 bool is_reparse_point(const std::string& path) {
     const DWORD attributes = GetFileAttributesW(utf8_to_wide(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 // Turns the empty directory `link` into a junction to `target` (an absolute path).
 bool make_junction(const std::string& link, const std::string& target) {
-    if (!CreateDirectoryW(utf8_to_wide(link).c_str(), nullptr)) return false;
-    const HANDLE handle = CreateFileW(utf8_to_wide(link).c_str(), GENERIC_WRITE, 0, nullptr,
-                                      OPEN_EXISTING,
-                                      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-                                      nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
+    if (!CreateDirectoryW(utf8_to_wide(link).c_str(), nullptr))
+        return false;
+    const HANDLE handle =
+        CreateFileW(utf8_to_wide(link).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
     const std::wstring substitute = L"\\??\\" + utf8_to_wide(target);
     const std::wstring print = utf8_to_wide(target);
     // The mount-point layout: tag, data length, reserved, then four name offsets and lengths
@@ -72,8 +76,9 @@ bool make_junction(const std::string& link, const std::string& target) {
     std::memcpy(buffer.data() + 8, data.data(), length);
     constexpr DWORD set_reparse_point = 0x000900A4;  // FSCTL_SET_REPARSE_POINT
     DWORD returned = 0;
-    const BOOL made = DeviceIoControl(handle, set_reparse_point, buffer.data(),
-                                      static_cast<DWORD>(buffer.size()), nullptr, 0, &returned, nullptr);
+    const BOOL made =
+        DeviceIoControl(handle, set_reparse_point, buffer.data(), static_cast<DWORD>(buffer.size()),
+                        nullptr, 0, &returned, nullptr);
     CloseHandle(handle);
     return made != 0;
 }
@@ -84,8 +89,10 @@ bool make_directory_link(const std::string& link, const std::string& target) {
     constexpr DWORD allow_unprivileged = 0x2;
     CreateSymbolicLinkW(utf8_to_wide(link).c_str(), utf8_to_wide(target).c_str(),
                         SYMBOLIC_LINK_FLAG_DIRECTORY | allow_unprivileged);
-    if (is_reparse_point(link)) return true;
-    if (make_junction(link, target) && is_reparse_point(link)) return true;
+    if (is_reparse_point(link))
+        return true;
+    if (make_junction(link, target) && is_reparse_point(link))
+        return true;
     RemoveDirectoryW(utf8_to_wide(link).c_str());
     return false;
 }
@@ -95,10 +102,12 @@ std::optional<std::string> unix_path(const std::string& path) {
     using UnixFileName = char*(CDECL*)(LPCWSTR);
     const FARPROC found =
         GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
-    if (found == nullptr) return std::nullopt;
+    if (found == nullptr)
+        return std::nullopt;
     const auto unix_file_name = reinterpret_cast<UnixFileName>(reinterpret_cast<void (*)()>(found));
     char* name = unix_file_name(utf8_to_wide(path).c_str());
-    if (name == nullptr) return std::nullopt;
+    if (name == nullptr)
+        return std::nullopt;
     std::string result(name);
     HeapFree(GetProcessHeap(), 0, name);
     return result;
@@ -110,8 +119,8 @@ void run_linux_program(const std::string& command_line) {
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     std::wstring line = utf8_to_wide(command_line);
-    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                       &startup, &process)) {
+    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                       &process)) {
         WaitForSingleObject(process.hProcess, INFINITE);
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
@@ -137,9 +146,9 @@ TEST_F(ScratchDirWin32Test, AMissingTemporaryDirectoryGivesNotFoundAtTheCandidat
     ASSERT_FALSE(dir.ok());
     const std::string candidate = reported + ".tmpFixed1";
     EXPECT_EQ(reported, join_path(base(), "missing") + "\\");
-    EXPECT_EQ(dir.error().debug_text(), "Custom { kind: NotFound, error: PathError { path: " +
-                                            debug_string(candidate) +
-                                            ", err: " + os_debug_text(3, "NotFound") + " } }");
+    EXPECT_EQ(dir.error().debug_text(),
+              "Custom { kind: NotFound, error: PathError { path: " + debug_string(candidate) +
+                  ", err: " + os_debug_text(3, "NotFound") + " } }");
     EXPECT_EQ(dir.error().display_text(),
               os_error_text(3) + " (os error 3) at path " + debug_string(candidate));
 }
@@ -156,7 +165,8 @@ TEST_F(ScratchDirWin32Test, AProtectedTemporaryDirectoryGivesPermissionDeniedAtT
     LocalFree(descriptor);
     ASSERT_TRUE(made);
     if (CreateDirectoryW(utf8_to_wide(join_path(denied, "probe")).c_str(), nullptr)) {
-        if (!running_under_wine()) GTEST_SKIP() << "access lists are not enforced here";
+        if (!running_under_wine())
+            GTEST_SKIP() << "access lists are not enforced here";
         denied = "Z:\\sys";
     }
     point_temp_dir_at(denied);
@@ -194,7 +204,8 @@ TEST_F(ScratchDirWin32Test, ALinkOrJunctionInsideIsRemovedAndItsTargetKeepsItsCo
 // Wine opens the target of such a link even when asked for the entry itself, and lists a link
 // to a file as a plain file; deleting through that handle would delete the target.
 TEST_F(ScratchDirWin32Test, LinksPlantedFromTheLinuxSideNeverLeadRemovalOutside) {
-    if (!running_under_wine()) GTEST_SKIP() << "only Wine has a Linux side to plant links from";
+    if (!running_under_wine())
+        GTEST_SKIP() << "only Wine has a Linux side to plant links from";
     const std::string canary = outside("canary");
     ASSERT_TRUE(create_dir_tree(join_path(canary, "sub")).ok());
     ASSERT_TRUE(create_dir_tree(join_path(canary, "hollow")).ok());
@@ -210,20 +221,22 @@ TEST_F(ScratchDirWin32Test, LinksPlantedFromTheLinuxSideNeverLeadRemovalOutside)
     ASSERT_TRUE(create_dir_tree(join_path(path, "nested")).ok());
     ASSERT_TRUE(write_file(join_path(join_path(path, "nested"), "own.txt"), "own").ok());
     const std::vector<std::pair<std::string, std::string>> links = {
-        {"/to-dir", ""}, {"/nested/to-file", "/keep.txt"}, {"/nested/to-hollow", "/hollow"},
+        {"/to-dir", ""},
+        {"/nested/to-file", "/keep.txt"},
+        {"/nested/to-hollow", "/hollow"},
         {"/nested/to-deep", "/sub/deep.txt"}};
     for (const auto& [link, target] : links) {
-        run_linux_program("/bin/ln -s \"" + *linux_canary + target + "\" \"" + *linux_path + link + "\"");
+        run_linux_program("/bin/ln -s \"" + *linux_canary + target + "\" \"" + *linux_path + link +
+                          "\"");
     }
     if (read_file(join_path(join_path(path, "nested"), "to-file")) != "canary") {
         GTEST_SKIP() << "Wine did not start /bin/ln";
     }
-    {
-        const ScratchDir dir(std::move(made).value());
-    }
+    { const ScratchDir dir(std::move(made).value()); }
     const std::vector<std::string> canary_names = entry_names(canary);
     const std::optional<std::string> kept = read_file(join_path(canary, "keep.txt"));
-    const std::optional<std::string> deep = read_file(join_path(join_path(canary, "sub"), "deep.txt"));
+    const std::optional<std::string> deep =
+        read_file(join_path(join_path(canary, "sub"), "deep.txt"));
     const bool own_removed = !entry_exists(join_path(join_path(path, "nested"), "own.txt"));
     run_linux_program("/bin/rm -rf \"" + *linux_path + "\"");
     EXPECT_EQ(canary_names, (std::vector<std::string>{"hollow", "keep.txt", "sub"}));
@@ -244,9 +257,7 @@ TEST_F(ScratchDirWin32Test, AFileHeldOpenWithoutDeleteSharingStaysAndNothingIsRe
     const HANDLE holder = CreateFileW(utf8_to_wide(held).c_str(), GENERIC_READ, FILE_SHARE_READ,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-    {
-        const ScratchDir dir(std::move(made).value());
-    }
+    { const ScratchDir dir(std::move(made).value()); }
     const std::vector<std::string> left = entry_names(path);
     CloseHandle(holder);
     EXPECT_EQ(left, std::vector<std::string>{"held.txt"});
@@ -262,7 +273,8 @@ TEST_F(ScratchDirWin32Test, ATreeLongerThanTheClassicPathLimitIsMadeWrittenAndRe
         ASSERT_TRUE(dir.ok()) << dir.error().debug_text();
         path = dir->path();
         std::string deep = path;
-        for (int level = 0; level < 60; ++level) deep = join_path(deep, "level-" + std::to_string(level));
+        for (int level = 0; level < 60; ++level)
+            deep = join_path(deep, "level-" + std::to_string(level));
         ASSERT_GT(deep.size(), 400u);
         ASSERT_TRUE(create_dir_tree(deep).ok());
         const std::string file = join_path(deep, "leaf.txt");

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -15,7 +16,8 @@ namespace caserun {
 namespace {
 
 bool has_scratch_form(const std::string& name) {
-    if (name.size() != 10 || name.compare(0, 4, ".tmp") != 0) return false;
+    if (name.size() != 10 || name.compare(0, 4, ".tmp") != 0)
+        return false;
     return name.find_first_not_of(scratch_name_alphabet, 4) == std::string::npos;
 }
 
@@ -41,7 +43,8 @@ TEST(ScratchName, CharactersAreEquallyLikely) {
     }
     const double expected = names * 6.0 / 62.0;
     for (std::size_t c = 0; c < counts.size(); ++c) {
-        EXPECT_NEAR(counts[c], expected, expected * 0.05) << "character " << scratch_name_alphabet[c];
+        EXPECT_NEAR(counts[c], expected, expected * 0.05)
+            << "character " << scratch_name_alphabet[c];
     }
 }
 
@@ -57,6 +60,10 @@ struct ReseedCase {
     const char* label;
     std::optional<std::uint64_t> delivered;
 };
+
+void PrintTo(const ReseedCase& value, std::ostream* out) {
+    *out << value.label;
+}
 
 class ScratchNameReseed : public ::testing::TestWithParam<ReseedCase> {};
 
@@ -76,7 +83,8 @@ TEST_P(ScratchNameReseed, HappensOnceBeforeTheFourthAttempt) {
     NameGenerator& later = GetParam().delivered ? reseeded : call_seed;
     for (; attempt < 6; ++attempt) {
         NameGenerator& expected = attempt < 3 ? call_seed : later;
-        EXPECT_EQ(sequence.name_for_attempt(attempt), expected.next_name()) << "attempt " << attempt;
+        EXPECT_EQ(sequence.name_for_attempt(attempt), expected.next_name())
+            << "attempt " << attempt;
     }
     EXPECT_EQ(requests, 1);
     EXPECT_EQ(requested_at, 3);
@@ -85,7 +93,9 @@ TEST_P(ScratchNameReseed, HappensOnceBeforeTheFourthAttempt) {
 INSTANTIATE_TEST_SUITE_P(Sources, ScratchNameReseed,
                          ::testing::Values(ReseedCase{"delivered", 0xfeedface},
                                            ReseedCase{"missing", std::nullopt}),
-                         [](const auto& param_info) { return std::string(param_info.param.label); });
+                         [](const auto& param_info) {
+                             return std::string(param_info.param.label);
+                         });
 
 TEST(ScratchName, ThreadsAndSuccessiveCallsGetDifferentSeeds) {
     const std::uint64_t first = per_thread_seed();
@@ -100,7 +110,8 @@ TEST(ScratchName, ThreadsAndSuccessiveCallsGetDifferentSeeds) {
 TEST(ScratchName, ScopedSourceReplacesTheNamesOnThisThreadOnly) {
     const ScopedScratchNameSource outer([](std::uint32_t) { return std::string(".tmpOUTER1"); });
     {
-        const ScopedScratchNameSource inner([](std::uint32_t) { return std::string(".tmpINNER1"); });
+        const ScopedScratchNameSource inner(
+            [](std::uint32_t) { return std::string(".tmpINNER1"); });
         EXPECT_EQ(scratch_names_for_call()(0), ".tmpINNER1");
         std::string elsewhere;
         std::thread([&] { elsewhere = scratch_names_for_call()(0); }).join();

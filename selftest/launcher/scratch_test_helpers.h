@@ -27,7 +27,8 @@ inline std::filesystem::path fs_path(const std::string& path) {
 /// The whole content of the file `path`, or nothing when it cannot be read.
 inline std::optional<std::string> read_file(const std::string& path) {
     std::ifstream in(fs_path(path), std::ios::binary);
-    if (!in) return std::nullopt;
+    if (!in)
+        return std::nullopt;
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -58,7 +59,7 @@ void expect_owner_only(const std::string& path);
 /// scratch directory of the real one. POSIX reads TMPDIR, Windows TMP (then TEMP); all three
 /// are set, so both platforms see the folder.
 class PrivateTempDirTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Result<ScratchDir, PathError> made = make_scratch_dir();
         ASSERT_TRUE(made.ok()) << made.error().debug_text();
@@ -85,7 +86,7 @@ protected:
         return base.ok() ? *base : std::string();
     }
 
-private:
+  private:
     std::optional<ScratchDir> holder_;
     std::string base_;
     ScopedEnv env_;
