@@ -40,7 +40,8 @@ private:
     std::vector<std::pair<std::string, std::string>> entries_;
 };
 
-/// Platform order and equality of environment variable names.
+/// Platform order and equality of environment variable names. On Windows a refusal of the
+/// system to compare two names aborts the calling case.
 bool environment_name_less(std::string_view a, std::string_view b);
 bool environment_name_equal(std::string_view a, std::string_view b);
 
@@ -52,10 +53,14 @@ struct LaunchDescription {
     std::optional<std::string> standard_input;
 };
 
+/// Appends one argument; returns the description, so calls chain.
 LaunchDescription& add_arg(LaunchDescription& description, std::string text);
+/// Appends every text, in order.
 LaunchDescription& add_args(LaunchDescription& description,
                             std::initializer_list<std::string_view> texts);
+/// Records one environment override (see `EnvironmentOverrides::set`).
 LaunchDescription& set_env(LaunchDescription& description, std::string name, std::string value);
+/// Stores a copy of `bytes` as the standard input, replacing what was stored before.
 LaunchDescription& set_stdin(LaunchDescription& description, std::string_view bytes);
 
 /// Starts the tool with three fresh pipes, feeds its input, drains both outputs, waits for it

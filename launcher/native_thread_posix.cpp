@@ -28,9 +28,11 @@ struct StartBlock {
 // never shows half a UTF-8 sequence.
 std::string kernel_thread_name(const std::string& name) {
     constexpr std::size_t limit = 15;
-    if (name.size() <= limit) return name;
+    if (name.size() <= limit)
+        return name;
     std::size_t cut = limit;
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+        --cut;
     return name.substr(0, cut);
 }
 
@@ -64,7 +66,8 @@ NativeThread::NativeThread(NativeThread&&) noexcept = default;
 
 NativeThread& NativeThread::operator=(NativeThread&& other) noexcept {
     if (this != &other) {
-        if (joinable()) detach();
+        if (joinable())
+            detach();
         handle_ = std::move(other.handle_);
     }
     return *this;
@@ -72,32 +75,37 @@ NativeThread& NativeThread::operator=(NativeThread&& other) noexcept {
 
 // Destroying a thread that nobody joined lets it run on rather than ending the process.
 NativeThread::~NativeThread() {
-    if (joinable()) detach();
+    if (joinable())
+        detach();
 }
 
-bool NativeThread::joinable() const { return handle_ != nullptr; }
+bool NativeThread::joinable() const {
+    return handle_ != nullptr;
+}
 
 void NativeThread::join() {
-    if (!handle_) return;
+    if (!handle_)
+        return;
     ::pthread_join(handle_->thread, nullptr);
     handle_.reset();
 }
 
 void NativeThread::detach() {
-    if (!handle_) return;
+    if (!handle_)
+        return;
     ::pthread_detach(handle_->thread);
     handle_.reset();
 }
 
-PlatformResult<NativeThread> start_native_thread(std::function<void()> body,
-                                                 std::size_t stack_size,
+PlatformResult<NativeThread> start_native_thread(std::function<void()> body, std::size_t stack_size,
                                                  const std::string& name) {
     pthread_attr_t attributes;
     if (const int code = ::pthread_attr_init(&attributes); code != 0) {
         return err(PlatformError::from_os_code(code));
     }
     if (stack_size != 0) {
-        if (const int code = ::pthread_attr_setstacksize(&attributes, usable_stack_size(stack_size));
+        if (const int code =
+                ::pthread_attr_setstacksize(&attributes, usable_stack_size(stack_size));
             code != 0) {
             ::pthread_attr_destroy(&attributes);
             return err(PlatformError::from_os_code(code));
@@ -109,7 +117,8 @@ PlatformResult<NativeThread> start_native_thread(std::function<void()> body,
     ::pthread_attr_destroy(&attributes);
     // EAGAIN is how pthreads says that the process or the system has too many threads; the
     // common error table already calls it `WouldBlock`.
-    if (code != 0) return err(PlatformError::from_os_code(code));
+    if (code != 0)
+        return err(PlatformError::from_os_code(code));
     block.release();
     return NativeThread(std::make_unique<NativeThread::Handle>(NativeThread::Handle{thread}));
 }

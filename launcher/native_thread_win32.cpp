@@ -26,7 +26,8 @@ using SetThreadDescriptionFunction = HRESULT(WINAPI*)(HANDLE, PCWSTR);
 SetThreadDescriptionFunction thread_description_setter() {
     static const SetThreadDescriptionFunction setter = [] {
         HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-        FARPROC found = kernel != nullptr ? GetProcAddress(kernel, "SetThreadDescription") : nullptr;
+        FARPROC found =
+            kernel != nullptr ? GetProcAddress(kernel, "SetThreadDescription") : nullptr;
         return reinterpret_cast<SetThreadDescriptionFunction>(reinterpret_cast<void*>(found));
     }();
     return setter;
@@ -59,7 +60,8 @@ NativeThread::NativeThread(NativeThread&&) noexcept = default;
 
 NativeThread& NativeThread::operator=(NativeThread&& other) noexcept {
     if (this != &other) {
-        if (joinable()) detach();
+        if (joinable())
+            detach();
         handle_ = std::move(other.handle_);
     }
     return *this;
@@ -67,26 +69,30 @@ NativeThread& NativeThread::operator=(NativeThread&& other) noexcept {
 
 // Destroying a thread that nobody joined lets it run on rather than ending the process.
 NativeThread::~NativeThread() {
-    if (joinable()) detach();
+    if (joinable())
+        detach();
 }
 
-bool NativeThread::joinable() const { return handle_ != nullptr; }
+bool NativeThread::joinable() const {
+    return handle_ != nullptr;
+}
 
 void NativeThread::join() {
-    if (!handle_) return;
+    if (!handle_)
+        return;
     WaitForSingleObject(handle_->thread, INFINITE);
     CloseHandle(handle_->thread);
     handle_.reset();
 }
 
 void NativeThread::detach() {
-    if (!handle_) return;
+    if (!handle_)
+        return;
     CloseHandle(handle_->thread);
     handle_.reset();
 }
 
-PlatformResult<NativeThread> start_native_thread(std::function<void()> body,
-                                                 std::size_t stack_size,
+PlatformResult<NativeThread> start_native_thread(std::function<void()> body, std::size_t stack_size,
                                                  const std::string& name) {
     auto block = std::make_unique<StartBlock>(StartBlock{std::move(body), name});
     const DWORD flags = stack_size != 0 ? STACK_SIZE_PARAM_IS_A_RESERVATION : 0;
@@ -103,6 +109,8 @@ PlatformResult<NativeThread> start_native_thread(std::function<void()> body,
     return NativeThread(std::make_unique<NativeThread::Handle>(NativeThread::Handle{thread}));
 }
 
-std::uint64_t current_thread_id() { return GetCurrentThreadId(); }
+std::uint64_t current_thread_id() {
+    return GetCurrentThreadId();
+}
 
 }  // namespace caserun

@@ -13,13 +13,16 @@ namespace caserun {
 /// The suite's end of one of a tool's pipes; closed when destroyed.
 class PipeEnd {
 public:
+    /// An end that is already closed.
     PipeEnd() = default;
+    /// Takes ownership of a native descriptor or `HANDLE`.
     explicit PipeEnd(std::intptr_t native) : native_(native) {}
     PipeEnd(PipeEnd&& other) noexcept : native_(other.native_) { other.native_ = closed; }
     PipeEnd& operator=(PipeEnd&& other) noexcept;
     ~PipeEnd() { close(); }
 
     bool is_open() const { return native_ != closed; }
+    /// Closes the end now; closing a closed end does nothing.
     void close();
 
     /// Writes `bytes` in order. A write the platform interrupts is made again; any other
@@ -36,9 +39,11 @@ private:
 /// A started tool process, waited for by its owner.
 class ChildProcess {
 public:
+    /// Takes ownership of a process id or a process `HANDLE`.
     explicit ChildProcess(std::intptr_t native) : native_(native) {}
     ChildProcess(ChildProcess&& other) noexcept : native_(other.native_) { other.native_ = gone; }
     ChildProcess& operator=(ChildProcess&&) = delete;
+    /// Releases the process handle (Windows); never waits.
     ~ChildProcess();
 
     /// Waits without limit for the tool to exit and returns its exit status: the exit code,

@@ -48,8 +48,9 @@ std::string_view wrapper_variable_name();
 /// when the platform cannot tell.
 std::optional<std::string> own_executable_path();
 
-/// What a path names, links followed.
+/// What a path names: nothing that can be read, a regular file, or something else.
 enum class PathKind { missing, regular_file, other };
+/// The kind of what `path` names, links followed.
 PathKind path_kind(const std::string& path);
 
 }  // namespace caserun

@@ -114,6 +114,18 @@ TEST_F(LocateTool, EmptyWrapperIsAnEmptyProgram) {
     EXPECT_EQ(located.value().arguments, std::vector<std::string>{helper_program("tool_double")});
 }
 
+// "\xed\xa0\x80" is a lone surrogate on Windows and invalid UTF-8 on POSIX: no valid text.
+const std::string not_text = "\xed\xa0\x80";
+
+TEST_F(LocateTool, WrapperThatIsNoValidTextCountsAsUnset) {
+    set("CASERUN_BIN_vorn", helper_program("tool_double"));
+    set(std::string(wrapper_variable_name()), "runner " + not_text);
+    auto located = locate_tool("vorn");
+    ASSERT_TRUE(located.ok());
+    EXPECT_EQ(located.value().program, helper_program("tool_double"));
+    EXPECT_EQ(located.value().arguments, std::vector<std::string>{});
+}
+
 // Nothing at the fallback either: the test executables are not in a `suites` folder, and no
 // tool of this name is built.
 TEST_F(LocateTool, AbortsWithTheUnitTestHintWhenNoToolPathVariableExists) {
@@ -134,6 +146,7 @@ TEST_F(LocateTool, AbortListsTheNamesThatHaveAToolPathVariable) {
     set("CASERUN_BIN_A", "x");
     set("CASERUN_BIN_B", "");
     set("CASERUN_BINARY", "not a tool-path variable");
+    set("CASERUN_BIN_" + not_text, "a name that is no valid text");
     try {
         (void)locate_tool("caserun_absent_tool");
         ADD_FAILURE() << "locate_tool returned";

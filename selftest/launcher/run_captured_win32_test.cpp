@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "double_runs.h"
 #include "launcher/debug_text.h"
 #include "launcher/file_ops.h"
@@ -27,6 +29,54 @@ TEST(RunCapturedWin32, ToolInheritsOnlyItsOwnPipeEnds) {
     run_or_fail(description);
     EXPECT_EQ(foreign_inheritance(files.record("record")), std::vector<std::string>{});
 }
+
+enum class Fixture { missing_file, missing_directory, directory, not_an_executable };
+
+struct StartFailure {
+    const char* label;
+    Fixture fixture;
+    std::vector<std::int32_t> codes;
+};
+
+class FailedCreateProcess : public ::testing::TestWithParam<StartFailure> {
+protected:
+    std::string program_for(Fixture fixture) {
+        switch (fixture) {
+            case Fixture::missing_file: return files_.path("missing.exe");
+            case Fixture::missing_directory: return files_.path("missing\\tool.exe");
+            case Fixture::directory: return files_.directory();
+            case Fixture::not_an_executable:
+                EXPECT_TRUE(write_file(files_.path("text.exe"), "plain text").ok());
+                return files_.path("text.exe");
+        }
+        return {};
+    }
+    ToolFiles files_;
+};
+
+// The error is CreateProcessW's own, with the system's text for its code, and the pipes made
+// for the start are all closed again.
+TEST_P(FailedCreateProcess, ReturnsTheSystemErrorAndLeavesNothingBehind) {
+    LaunchDescription description;
+    description.program = program_for(GetParam().fixture);
+    const std::size_t handles_before = open_handle_count();
+    PlatformResult<CapturedRun> run = run_captured(description);
+    ASSERT_FALSE(run.ok());
+    ASSERT_TRUE(run.error().os_code().has_value()) << run.error().debug_text();
+    const std::int32_t code = *run.error().os_code();
+    EXPECT_NE(std::find(GetParam().codes.begin(), GetParam().codes.end(), code), GetParam().codes.end()) << code;
+    EXPECT_EQ(run.error().debug_text(), PlatformError::from_os_code(code).debug_text());
+    EXPECT_EQ(open_handle_count(), handles_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, FailedCreateProcess,
+    ::testing::Values(StartFailure{"missing_file", Fixture::missing_file, {ERROR_FILE_NOT_FOUND}},
+                      StartFailure{"missing_directory", Fixture::missing_directory, {ERROR_PATH_NOT_FOUND}},
+                      // Windows refuses a directory as access denied, Wine as an invalid handle.
+                      StartFailure{"directory", Fixture::directory, {ERROR_ACCESS_DENIED, ERROR_INVALID_HANDLE}},
+                      StartFailure{"not_an_executable", Fixture::not_an_executable, {ERROR_BAD_EXE_FORMAT}}),
+    ByLabel());
 
 std::string without_suffix(std::string path) { return path.substr(0, path.size() - 4); }
 

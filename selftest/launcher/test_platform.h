@@ -19,9 +19,10 @@ std::size_t open_handle_count();
 void set_variable(const std::string& name, const std::string& value);
 void remove_variable(const std::string& name);
 
-/// Whatever the tool of `record` could reach besides its own three pipe ends (POSIX: any other
-/// descriptor, or a standard one that is not a pipe; Windows: any inheritable handle to one of
-/// the launcher's pipes that is not one of its standard handles), one text per finding.
+/// Whatever the tool of `record` could reach besides its own three pipe ends, one text per
+/// finding. POSIX: any other descriptor, or a standard one that is not a pipe. Windows: a
+/// standard handle that is not an inherited pipe, or another inherited pipe that the test
+/// process does not itself hold inheritable (call it only while no run is under way).
 std::vector<std::string> foreign_inheritance(const tool_double::Record& record);
 
 /// The size of the large-transfer test: 256 MiB natively, less under Wine.

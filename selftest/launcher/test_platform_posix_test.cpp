@@ -1,6 +1,7 @@
 // The POSIX half of test_platform.h; holds no tests.
 
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 
@@ -13,6 +14,10 @@ namespace caserun::testing {
 std::size_t open_handle_count() {
     std::size_t count = 0;
     DIR* directory = ::opendir("/proc/self/fd");
+    if (directory == nullptr) {
+        ADD_FAILURE() << "/proc/self/fd cannot be read";
+        return 0;
+    }
     while (const dirent* entry = ::readdir(directory)) {
         if (entry->d_name[0] != '.') ++count;
     }

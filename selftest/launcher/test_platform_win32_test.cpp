@@ -1,21 +1,19 @@
 // The Windows half of test_platform.h; holds no tests.
 
+#include <gtest/gtest.h>
+
 #include <set>
 
+#include "helpers/tool_double/process_handles_win32.h"
 #include "launcher/wide_text_win32.h"
 #include "launcher/win32_headers.h"
 #include "test_platform.h"
 
 namespace caserun::testing {
 
-// Wine does not count handles (GetProcessHandleCount answers 0), so every small handle value
-// is tried: handle values are small multiples of four.
 std::size_t open_handle_count() {
-    std::size_t count = 0;
-    for (std::uintptr_t value = 4; value < 0x10000; value += 4) {
-        DWORD flags = 0;
-        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++count;
-    }
+    const std::size_t count = tool_double::process_handles().size();
+    if (count == 0) ADD_FAILURE() << "the system's handle table cannot be read";
     return count;
 }
 
@@ -27,23 +25,42 @@ void remove_variable(const std::string& name) {
     SetEnvironmentVariableW(utf8_to_wide(name).c_str(), nullptr);
 }
 
+namespace {
+
+// The handles of the test process that any child inherits: its own standard handles, as it
+// inherited them.
+std::set<std::string> own_inheritable_handles() {
+    std::set<std::string> values;
+    for (const tool_double::ProcessHandle& handle : tool_double::process_handles()) {
+        if (handle.inheritable) values.insert(std::to_string(handle.value));
+    }
+    return values;
+}
+
+}  // namespace
+
+// A tool end of another run would show as an extra inheritable pipe. Windows cannot name a
+// pipe whose other end is closed, so pipes are told apart by value: with no run under way, the
+// test process holds no inheritable pipe but what it inherited itself. Files that the C
+// runtime opens on other threads are inheritable and may reach a tool; the launcher cannot
+// keep those out without an explicit handle list, so disk files are not counted here.
 std::vector<std::string> foreign_inheritance(const tool_double::Record& record) {
+    const std::set<std::string> own = own_inheritable_handles();
     std::set<std::string> standard;
     for (const auto& fields : record.all("standard")) standard.insert(fields.at(1));
     std::vector<std::string> findings;
-    std::set<std::string> seen;
+    if (standard.size() != 3) findings.push_back("the standard handles are not three distinct handles");
+    std::set<std::string> inherited_standard;
     for (const auto& fields : record.all("inheritable")) {
-        const std::string name = tool_double::from_hex(fields.at(2));
+        const bool is_pipe = fields.at(1) == std::to_string(FILE_TYPE_PIPE);
         if (standard.count(fields[0]) != 0) {
-            if (name.starts_with("\\caserun-launch-")) seen.insert(fields[0]);
-            continue;
+            if (is_pipe) inherited_standard.insert(fields[0]);
+        } else if (is_pipe && own.count(fields[0]) == 0) {
+            findings.push_back("pipe handle " + fields[0] + " " + tool_double::from_hex(fields.at(2)));
         }
-        // Files the C runtime opens are inheritable and may reach a tool; only the launcher's
-        // own pipes are under its control.
-        if (name.starts_with("\\caserun-launch-")) findings.push_back("handle " + fields[0] + " -> " + name);
     }
     for (const std::string& value : standard) {
-        if (seen.count(value) == 0) findings.push_back("standard handle " + value + " is no launcher pipe");
+        if (inherited_standard.count(value) == 0) findings.push_back("standard handle " + value + " is no inherited pipe");
     }
     return findings;
 }

@@ -4,6 +4,7 @@
 
 #include "double_platform.h"
 #include "launcher/wide_text_win32.h"
+#include "process_handles_win32.h"
 #include "record_format.h"
 
 namespace tool_double {
@@ -55,14 +56,11 @@ std::string value_text(HANDLE handle) {
     return std::to_string(reinterpret_cast<std::uintptr_t>(handle));
 }
 
-// Windows cannot list a process's handles; trying every small value is enough, since handle
-// values are small multiples of four and inherited ones keep the parent's values.
 std::string inheritable_handles() {
     std::string lines;
-    for (std::uintptr_t value = 4; value < 0x4000; value += 4) {
-        const auto handle = reinterpret_cast<HANDLE>(value);
-        DWORD flags = 0;
-        if (!GetHandleInformation(handle, &flags) || (flags & HANDLE_FLAG_INHERIT) == 0) continue;
+    for (const ProcessHandle& entry : process_handles()) {
+        if (!entry.inheritable) continue;
+        const auto handle = reinterpret_cast<HANDLE>(entry.value);
         lines += "inheritable " + value_text(handle) + " " + std::to_string(GetFileType(handle)) + " " +
                  to_hex(handle_name(handle)) + "\n";
     }

@@ -1,0 +1,29 @@
+// The Windows half of soak_platform.h; holds no tests.
+
+#include "launcher/win32_headers.h"
+#include "soak_platform.h"
+
+#include <tlhelp32.h>
+
+namespace caserun::testing {
+
+std::size_t process_thread_count() {
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return 0;
+    const DWORD self = GetCurrentProcessId();
+    std::size_t count = 0;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID == self) ++count;
+    }
+    CloseHandle(snapshot);
+    return count;
+}
+
+// A process start under Wine takes 50 to 90 ms: a tenth of the native soak.
+int sequential_soak_runs() { return 150; }
+int concurrent_soak_runs() { return 48; }
+int concurrent_soak_threads() { return 8; }
+
+}  // namespace caserun::testing

@@ -1,0 +1,94 @@
+// Many tool runs one after another and many at once: every run's output arrives whole, and
+// the process ends with the descriptors (handles), threads and child processes it started with.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "double_runs.h"
+#include "soak_platform.h"
+#include "test_platform.h"
+
+namespace caserun::testing {
+namespace {
+
+using tool_double::filler_bytes;
+using tool_double::to_hex;
+
+// Enough to take more than one read on each stream.
+constexpr std::size_t filler_per_stream = 9000;
+
+LaunchDescription soak_launch(int index) {
+    return double_launch({{"DOUBLE_STDOUT_HEX", to_hex("out " + std::to_string(index) + "\n")},
+                          {"DOUBLE_STDOUT_COUNT", std::to_string(filler_per_stream)},
+                          {"DOUBLE_STDERR_HEX", to_hex("err " + std::to_string(index) + "\n")},
+                          {"DOUBLE_STDERR_COUNT", std::to_string(filler_per_stream)},
+                          {"DOUBLE_EXIT_CODE", std::to_string(index % 256)}});
+}
+
+// Empty when run `index` gave exactly what its double was told to give, else what differed.
+std::string check_soak_run(int index, const PlatformResult<CapturedRun>& run) {
+    if (!run) return "run " + std::to_string(index) + ": " + run.error().debug_text();
+    std::string problems;
+    if (run->status != static_cast<std::uint32_t>(index % 256)) {
+        problems += " status " + std::to_string(run->status);
+    }
+    if (run->stdout_bytes != "out " + std::to_string(index) + "\n" + filler_bytes(filler_per_stream, 0)) {
+        problems += " stdout of " + std::to_string(run->stdout_bytes.size()) + " bytes";
+    }
+    if (run->stderr_bytes != "err " + std::to_string(index) + "\n" + filler_bytes(filler_per_stream, 1)) {
+        problems += " stderr of " + std::to_string(run->stderr_bytes.size()) + " bytes";
+    }
+    return problems.empty() ? "" : "run " + std::to_string(index) + ":" + problems;
+}
+
+struct ProcessState {
+    std::size_t handles;
+    std::size_t threads;
+    bool children;
+
+    static ProcessState now() { return {open_handle_count(), process_thread_count(), child_processes_remain()}; }
+};
+
+void expect_same_state(const ProcessState& before) {
+    const ProcessState after = ProcessState::now();
+    EXPECT_EQ(after.handles, before.handles) << "descriptors or handles left open";
+    EXPECT_EQ(after.threads, before.threads) << "threads left running";
+    EXPECT_FALSE(after.children) << "a child process was not waited for";
+}
+
+TEST(Soak, RunsOneAfterAnotherLeaveNothingBehind) {
+    const ProcessState before = ProcessState::now();
+    std::vector<std::string> problems;
+    for (int index = 0; index < sequential_soak_runs(); ++index) {
+        const std::string problem = check_soak_run(index, run_captured(soak_launch(index)));
+        if (!problem.empty()) problems.push_back(problem);
+    }
+    EXPECT_EQ(problems, std::vector<std::string>{});
+    expect_same_state(before);
+}
+
+TEST(Soak, RunsAtOnceFromManyThreadsLeaveNothingBehind) {
+    const ProcessState before = ProcessState::now();
+    const int total = concurrent_soak_runs();
+    std::vector<std::string> problems(static_cast<std::size_t>(total));
+    std::atomic<int> next{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < concurrent_soak_threads(); ++t) {
+        threads.emplace_back([&] {
+            for (int index; (index = next.fetch_add(1)) < total;) {
+                problems[static_cast<std::size_t>(index)] = check_soak_run(index, run_captured(soak_launch(index)));
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    std::erase(problems, std::string());
+    EXPECT_EQ(problems, std::vector<std::string>{});
+    expect_same_state(before);
+}
+
+}  // namespace
+}  // namespace caserun::testing
