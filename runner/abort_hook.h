@@ -11,13 +11,13 @@ namespace caserun {
 /// output; writes the abort report to standard error; and ends the process abnormally. The
 /// thread-start hook lets threads that cases start share their capture.
 class CaptureHooks {
-public:
+  public:
     CaptureHooks();
     ~CaptureHooks();
     CaptureHooks(const CaptureHooks&) = delete;
     CaptureHooks& operator=(const CaptureHooks&) = delete;
 
-private:
+  private:
     std::terminate_handler previous_;
 };
 

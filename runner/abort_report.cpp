@@ -20,8 +20,7 @@ constexpr std::size_t report_buffer_size = 512;
 
 constexpr std::string_view backtrace_note =
     "note: run with `CASERUN_BACKTRACE=1` environment variable to display a backtrace\n";
-constexpr std::string_view no_backtrace_line =
-    "note: no backtrace is available on this platform\n";
+constexpr std::string_view no_backtrace_line = "note: no backtrace is available on this platform\n";
 
 std::atomic<bool> note_pending{true};
 
@@ -36,7 +35,8 @@ bool backtrace_asked() {
 // What follows the message line: the backtrace (which the platforms here cannot give), or the
 // note, only on the first report of the process.
 std::string_view next_trailer() {
-    if (backtrace_asked()) return no_backtrace_line;
+    if (backtrace_asked())
+        return no_backtrace_line;
     return note_pending.exchange(false) ? backtrace_note : std::string_view();
 }
 
@@ -52,13 +52,14 @@ struct ReportPieces {
     ReportPieces(std::string_view name, std::uint64_t thread_id, std::string location_text,
                  std::string_view message, std::string_view trailer)
         : id(std::to_string(thread_id)), location(std::move(location_text)) {
-        pieces = {"\nthread '", name,    "' (", id, ") panicked at ", location, ":\n",
-                  message,      "\n",    trailer};
+        pieces = {"\nthread '", name,  "' (",   id,   ") panicked at ",
+                  location,     ":\n", message, "\n", trailer};
     }
 
     std::size_t size() const {
         std::size_t total = 0;
-        for (const std::string_view piece : pieces) total += piece.size();
+        for (const std::string_view piece : pieces)
+            total += piece.size();
         return total;
     }
 };
@@ -71,6 +72,8 @@ void emit(const ReportPieces& report, Sink&& sink) {
         std::array<char, report_buffer_size> buffer;
         std::size_t used = 0;
         for (const std::string_view piece : report.pieces) {
+            if (piece.empty())
+                continue;
             std::memcpy(buffer.data() + used, piece.data(), piece.size());
             used += piece.size();
         }
@@ -78,7 +81,8 @@ void emit(const ReportPieces& report, Sink&& sink) {
         return;
     }
     for (const std::string_view piece : report.pieces) {
-        if (!piece.empty()) sink(piece);
+        if (!piece.empty())
+            sink(piece);
     }
 }
 
@@ -95,7 +99,8 @@ std::string format_abort_report(std::string_view thread_name, std::uint64_t thre
     const ReportPieces report(thread_name, thread_id, std::string(location), message, trailer);
     std::string text;
     text.reserve(report.size());
-    for (const std::string_view piece : report.pieces) text.append(piece);
+    for (const std::string_view piece : report.pieces)
+        text.append(piece);
     return text;
 }
 
@@ -117,16 +122,14 @@ void write_abort_report(std::string_view message, const std::source_location& wh
         return;
     }
     const std::lock_guard<std::mutex> guard(std_stream_lock(StdStream::error));
-    emit(report, [](std::string_view bytes) {
-        (void)write_std_stream_unlocked(StdStream::error, bytes);
-    });
+    emit(report,
+         [](std::string_view bytes) { (void)write_std_stream_unlocked(StdStream::error, bytes); });
 }
 
 void write_abort_report_to_stderr_unlocked(std::string_view message,
                                            const std::source_location& where) {
-    emit(current_thread_report(message, where), [](std::string_view bytes) {
-        (void)write_std_stream_unlocked(StdStream::error, bytes);
-    });
+    emit(current_thread_report(message, where),
+         [](std::string_view bytes) { (void)write_std_stream_unlocked(StdStream::error, bytes); });
 }
 
 void fatal_runner_abort(std::string_view message, std::source_location where) {

@@ -2,6 +2,8 @@
 
 namespace caserun {
 
-std::string source_path_text(std::string_view file_name) { return std::string(file_name); }
+std::string source_path_text(std::string_view file_name) {
+    return std::string(file_name);
+}
 
 }  // namespace caserun

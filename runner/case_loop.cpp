@@ -15,10 +15,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-#define CASERUN_TRY(expression)                              \
-    do {                                                     \
-        PlatformResult<void> step_result = (expression);     \
-        if (!step_result) return step_result;                \
+#define CASERUN_TRY(expression)                          \
+    do {                                                 \
+        PlatformResult<void> step_result = (expression); \
+        if (!step_result)                                \
+            return step_result;                          \
     } while (false)
 
 struct SlowCaseEntry {
@@ -47,19 +48,21 @@ PlatformResult<void> run_serial(const RunConfig& config, std::vector<CaseDescrip
         std::optional<RunningCase> running =
             start_case(config, !config.run_cases, number, selected[number], channel);
         CaseMessage message = channel->receive();
-        if (running) apply_join_outcome(message.completed.result, running->join());
+        if (running)
+            apply_join_outcome(message.completed.result, running->join());
         const bool stop = stops_run(config, message.completed.result);
         CASERUN_TRY(sink.case_result(std::move(message.completed)));
         ++reported;
-        if (stop) break;
+        if (stop)
+            break;
     }
     return {};
 }
 
 class ParallelRun {
-public:
-    ParallelRun(const RunConfig& config, std::vector<CaseDescriptor>& selected,
-                std::size_t workers, RunEventSink& sink)
+  public:
+    ParallelRun(const RunConfig& config, std::vector<CaseDescriptor>& selected, std::size_t workers,
+                RunEventSink& sink)
         : config_(config), selected_(selected), workers_(workers), sink_(sink) {}
 
     PlatformResult<void> run(std::size_t& reported) {
@@ -70,7 +73,8 @@ public:
                 CASERUN_TRY(start(next++));
             }
             PlatformResult<CaseMessage> message = wait_for_result();
-            if (!message) return err(std::move(message).error());
+            if (!message)
+                return err(std::move(message).error());
             CaseMessage received = std::move(message).value();
             auto entry = running_.find(received.number);
             assert(entry != running_.end());
@@ -81,17 +85,19 @@ public:
             const bool stop = stops_run(config_, received.completed.result);
             CASERUN_TRY(sink_.case_result(std::move(received.completed)));
             ++reported;
-            if (stop) break;
+            if (stop)
+                break;
         }
         return {};
     }
 
-private:
+  private:
     PlatformResult<void> start(std::size_t number) {
         const CaseDescriptor& descriptor = selected_[number];
         const Clock::time_point deadline = Clock::now() + seams::slow_case_threshold();
         CASERUN_TRY(sink_.case_start(descriptor));
-        running_.emplace(number, start_case(config_, !config_.run_cases, number, descriptor, channel_));
+        running_.emplace(number,
+                         start_case(config_, !config_.run_cases, number, descriptor, channel_));
         slow_queue_.push_back(SlowCaseEntry{number, &descriptor, deadline});
         return {};
     }
@@ -100,18 +106,22 @@ private:
     // entries of finished cases are dropped as they reach the head.
     PlatformResult<CaseMessage> wait_for_result() {
         for (;;) {
-            if (slow_queue_.empty()) return channel_->receive();
-            std::optional<CaseMessage> message = channel_->receive_until(slow_queue_.front().deadline);
+            if (slow_queue_.empty())
+                return channel_->receive();
+            std::optional<CaseMessage> message =
+                channel_->receive_until(slow_queue_.front().deadline);
             const Clock::time_point now = Clock::now();
             while (!slow_queue_.empty() && slow_queue_.front().deadline <= now) {
                 const SlowCaseEntry entry = slow_queue_.front();
                 slow_queue_.pop_front();
                 if (running_.count(entry.number) != 0) {
                     PlatformResult<void> written = sink_.case_slow(*entry.descriptor);
-                    if (!written) return err(std::move(written).error());
+                    if (!written)
+                        return err(std::move(written).error());
                 }
             }
-            if (message) return std::move(*message);
+            if (message)
+                return std::move(*message);
         }
     }
 
@@ -133,7 +143,8 @@ PlatformResult<void> run_selected_cases(const RunConfig& config,
     CASERUN_TRY(sink.filtered_out(registered - selected.size()));
     const std::optional<std::uint64_t> seed = run_shuffle_seed(config);
     CASERUN_TRY(sink.run_start(selected.size(), seed));
-    if (seed) shuffle_cases(*seed, selected);
+    if (seed)
+        shuffle_cases(*seed, selected);
 
     std::size_t reported = 0;
     if (workers <= 1) {

@@ -16,7 +16,7 @@ namespace caserun {
 
 /// Receives the steps of a run on the run loop's thread; an error ends the run with it.
 class RunEventSink {
-public:
+  public:
     virtual ~RunEventSink() = default;
     virtual PlatformResult<void> filtered_out(std::uint64_t count) = 0;
     virtual PlatformResult<void> run_start(std::uint64_t count,

@@ -36,10 +36,12 @@ bool run_case_here(const CaseRun& run) {
     std::shared_ptr<CaseThreadGroup> outer_group = exchange_current_thread_group(group);
 
     std::optional<Stopwatch> stopwatch;
-    if (run.time_limits) stopwatch.emplace();
+    if (run.time_limits)
+        stopwatch.emplace();
     const bool returned = run_catching_aborts(run.descriptor.body);
     std::optional<std::chrono::nanoseconds> exec_time;
-    if (stopwatch) exec_time = stopwatch->elapsed();
+    if (stopwatch)
+        exec_time = stopwatch->elapsed();
 
     exchange_current_capture(std::move(outer_capture));
     exchange_current_thread_group(std::move(outer_group));
@@ -60,7 +62,8 @@ bool RunningCase::join() {
 CaseResult classify_result(const CaseDescriptor& descriptor, bool aborted,
                            const std::optional<TimeLimits>& time_limits,
                            std::optional<std::chrono::nanoseconds> exec_time) {
-    if (aborted) return CaseResult{CaseResult::failed, {}};
+    if (aborted)
+        return CaseResult{CaseResult::failed, {}};
     if (time_limits && time_limits->ensure_time && exec_time &&
         *exec_time >= time_limits->for_kind(descriptor.case_kind).critical) {
         return CaseResult{CaseResult::failed_time_limit, {}};
@@ -82,7 +85,7 @@ std::optional<RunningCase> start_case(const RunConfig& config, bool force_ignore
             CaseMessage{number, CompletedCase{&descriptor, {CaseResult::ignored, {}}, {}, {}}});
         return std::nullopt;
     }
-    CaseRun run{number, &descriptor, descriptor, !config.no_capture, config.time_limits,
+    CaseRun run{number,           &descriptor, descriptor, !config.no_capture, config.time_limits,
                 std::move(sender)};
     std::string name(descriptor.name);
     if (!seams::refuse_case_threads()) {
@@ -93,7 +96,8 @@ std::optional<RunningCase> start_case(const RunConfig& config, bool force_ignore
                 aborted_after_send->store(run_case_here(run));
             },
             case_thread_stack_size(), name);
-        if (thread) return RunningCase(std::move(thread).value(), std::move(aborted_after_send));
+        if (thread)
+            return RunningCase(std::move(thread).value(), std::move(aborted_after_send));
         if (thread.error().kind() != ErrorKind::WouldBlock) {
             fatal_runner_abort("failed to spawn thread to run test: " +
                                thread.error().display_text());

@@ -22,18 +22,20 @@ struct CaseMessage {
     CompletedCase completed;
 };
 
+/// Many case threads send on it; the run loop receives.
 using ResultChannel = Channel<CaseMessage>;
 
 /// The thread of a started case.
 class RunningCase {
-public:
+  public:
+    /// `aborted_after_send` is set by the thread before it ends.
     RunningCase(NativeThread thread, std::shared_ptr<std::atomic<bool>> aborted_after_send)
         : thread_(std::move(thread)), aborted_after_send_(std::move(aborted_after_send)) {}
 
     /// Waits for the thread to end; true when it ended by aborting after it sent its result.
     bool join();
 
-private:
+  private:
     NativeThread thread_;
     std::shared_ptr<std::atomic<bool>> aborted_after_send_;
 };

@@ -15,7 +15,8 @@ struct ChildThread::State {
 
     // Called with `mutex` held once the abort is known to be nobody's to observe.
     void mark_unobserved() {
-        if (group) group->unobserved_abort.store(true);
+        if (group)
+            group->unobserved_abort.store(true);
     }
 };
 
@@ -37,7 +38,8 @@ ChildThread::ChildThread(NativeThread thread, std::shared_ptr<State> state)
 
 ChildThread& ChildThread::operator=(ChildThread&& other) noexcept {
     if (this != &other) {
-        if (joinable()) (void)join();
+        if (joinable())
+            (void)join();
         thread_ = std::move(other.thread_);
         state_ = std::move(other.state_);
     }
@@ -47,25 +49,30 @@ ChildThread& ChildThread::operator=(ChildThread&& other) noexcept {
 // Joining here rather than letting the thread run on keeps a case's threads inside the case;
 // an abort seen only here is one that no join observed.
 ChildThread::~ChildThread() {
-    if (!joinable()) return;
+    if (!joinable())
+        return;
     thread_.join();
     const std::lock_guard<std::mutex> guard(state_->mutex);
-    if (state_->aborted) state_->mark_unobserved();
+    if (state_->aborted)
+        state_->mark_unobserved();
 }
 
 bool ChildThread::join() {
-    if (!joinable()) return true;
+    if (!joinable())
+        return true;
     thread_.join();
     const std::lock_guard<std::mutex> guard(state_->mutex);
     return !state_->aborted;
 }
 
 void ChildThread::detach() {
-    if (!joinable()) return;
+    if (!joinable())
+        return;
     thread_.detach();
     const std::lock_guard<std::mutex> guard(state_->mutex);
     state_->detached = true;
-    if (state_->aborted) state_->mark_unobserved();
+    if (state_->aborted)
+        state_->mark_unobserved();
 }
 
 ChildThread start_thread(std::function<void()> body) {
@@ -80,11 +87,13 @@ ChildThread start_thread(std::function<void()> body) {
         exchange_current_thread_group(nullptr);
         const std::lock_guard<std::mutex> guard(state->mutex);
         state->aborted = !returned;
-        if (state->aborted && state->detached) state->mark_unobserved();
+        if (state->aborted && state->detached)
+            state->mark_unobserved();
     };
     PlatformResult<NativeThread> thread =
         start_native_thread(std::move(run), case_thread_stack_size(), std::string());
-    if (!thread) fail("failed to spawn thread: " + thread.error().display_text());
+    if (!thread)
+        fail("failed to spawn thread: " + thread.error().display_text());
     return ChildThread(std::move(thread).value(), std::move(state));
 }
 

@@ -26,7 +26,7 @@ std::shared_ptr<CaseThreadGroup> exchange_current_thread_group(
 
 /// A thread started by `start_thread`; joined when destroyed unless joined or detached before.
 class ChildThread {
-public:
+  public:
     ChildThread(ChildThread&&) noexcept = default;
     ChildThread& operator=(ChildThread&& other) noexcept;
     ~ChildThread();
@@ -38,9 +38,10 @@ public:
     /// Lets the thread run on unowned; an abort after this marks the case.
     void detach();
 
+    /// What the thread and its handle share (defined in case_threads.cpp).
     struct State;
 
-private:
+  private:
     ChildThread(NativeThread thread, std::shared_ptr<State> state);
     NativeThread thread_;
     std::shared_ptr<State> state_;

@@ -13,12 +13,13 @@ namespace caserun {
 
 template <class T>
 class Channel {
-public:
+  public:
     /// Queues `value` for the receiver; dropped when the receiver has closed the channel.
     void send(T value) {
         {
             const std::lock_guard<std::mutex> guard(mutex_);
-            if (closed_) return;
+            if (closed_)
+                return;
             queue_.push_back(std::move(value));
         }
         ready_.notify_one();
@@ -48,7 +49,7 @@ public:
         queue_.clear();
     }
 
-private:
+  private:
     T pop_front() {
         T value = std::move(queue_.front());
         queue_.pop_front();

@@ -9,7 +9,8 @@ thread_local std::shared_ptr<CaptureBuffer> thread_capture;
 std::atomic<bool> inheritance_on{false};
 
 void print_to(StdStream stream, std::string_view text) {
-    if (text.empty()) return;
+    if (text.empty())
+        return;
     if (thread_capture) {
         thread_capture->append(text);
         return;
@@ -20,8 +21,12 @@ void print_to(StdStream stream, std::string_view text) {
 
 }  // namespace
 
-void print_out(std::string_view text) { print_to(StdStream::output, text); }
-void print_err(std::string_view text) { print_to(StdStream::error, text); }
+void print_out(std::string_view text) {
+    print_to(StdStream::output, text);
+}
+void print_err(std::string_view text) {
+    print_to(StdStream::error, text);
+}
 
 void CaptureBuffer::append(std::string_view bytes) {
     const std::lock_guard<std::mutex> guard(mutex_);
@@ -38,11 +43,14 @@ std::string CaptureBuffer::take() {
 }
 
 std::optional<std::string> CaptureBuffer::take_for_abort() {
-    if (writer_.load() == std::this_thread::get_id()) return std::nullopt;
+    if (writer_.load() == std::this_thread::get_id())
+        return std::nullopt;
     return take();
 }
 
-std::shared_ptr<CaptureBuffer> current_capture() { return thread_capture; }
+std::shared_ptr<CaptureBuffer> current_capture() {
+    return thread_capture;
+}
 
 std::shared_ptr<CaptureBuffer> exchange_current_capture(std::shared_ptr<CaptureBuffer> capture) {
     std::shared_ptr<CaptureBuffer> previous = std::move(thread_capture);
@@ -50,7 +58,11 @@ std::shared_ptr<CaptureBuffer> exchange_current_capture(std::shared_ptr<CaptureB
     return previous;
 }
 
-void set_capture_inheritance(bool on) { inheritance_on.store(on); }
-bool capture_is_inherited() { return inheritance_on.load(); }
+void set_capture_inheritance(bool on) {
+    inheritance_on.store(on);
+}
+bool capture_is_inherited() {
+    return inheritance_on.load();
+}
 
 }  // namespace caserun

@@ -23,7 +23,7 @@ void print_err(std::string_view text);
 
 /// One case's captured output, shared by the threads of the case and appended under a lock.
 class CaptureBuffer {
-public:
+  public:
     /// Appends `bytes` as one piece.
     void append(std::string_view bytes);
     /// Everything captured so far; the buffer is left empty.
@@ -32,7 +32,7 @@ public:
     /// the buffer's lock (it failed in the middle of a write), since the bytes are unusable then.
     std::optional<std::string> take_for_abort();
 
-private:
+  private:
     std::mutex mutex_;
     std::atomic<std::thread::id> writer_{};
     std::string bytes_;

@@ -4,6 +4,8 @@
 
 namespace caserun {
 
-void exit_process_abnormally() { std::abort(); }
+void exit_process_abnormally() {
+    std::abort();
+}
 
 }  // namespace caserun

@@ -18,7 +18,7 @@ namespace caserun {
 namespace {
 
 class ReportSink final : public RunEventSink {
-public:
+  public:
     explicit ReportSink(RunReport& report) : report_(report) {}
     PlatformResult<void> filtered_out(std::uint64_t count) override {
         return report_.filtered_out(count);
@@ -37,7 +37,7 @@ public:
         return report_.case_result(std::move(completed));
     }
 
-private:
+  private:
     RunReport& report_;
 };
 
@@ -50,14 +50,16 @@ PlatformResult<bool> run_cases_console(const RunConfig& config,
                                        std::span<const CaseDescriptor> cases) {
     const std::size_t workers = worker_count(config);
     PlatformResult<std::unique_ptr<RunReport>> made = RunReport::create(config, workers);
-    if (!made) return err(std::move(made).error());
+    if (!made)
+        return err(std::move(made).error());
     RunReport& report = *made.value();
 
     const Stopwatch suite_clock;
     std::vector<CaseDescriptor> selected = select_cases(config, cases);
     ReportSink sink(report);
     PlatformResult<void> ran = run_selected_cases(config, selected, cases.size(), workers, sink);
-    if (!ran) return err(std::move(ran).error());
+    if (!ran)
+        return err(std::move(ran).error());
     return report.run_finish(suite_clock.elapsed());
 }
 
@@ -67,10 +69,12 @@ void run_test_table(TestTable table) {
     const std::vector<std::string> arguments = process_arguments();
     std::vector<CaseDescriptor> cases;
     cases.reserve(table.size());
-    for (const CaseDescriptor* descriptor : table) cases.push_back(*descriptor);
+    for (const CaseDescriptor* descriptor : table)
+        cases.push_back(*descriptor);
 
     ParseOutcome outcome = parse_command_line(arguments);
-    if (std::holds_alternative<HelpPrinted>(outcome)) return;
+    if (std::holds_alternative<HelpPrinted>(outcome))
+        return;
     if (const auto* refused = std::get_if<CommandLineError>(&outcome)) {
         exit_with_error_line("error: " + refused->text);
     }
@@ -87,14 +91,16 @@ void run_test_table(TestTable table) {
     }
 
     std::optional<CaptureHooks> hooks;
-    if (!config.no_capture) hooks.emplace();
+    if (!config.no_capture)
+        hooks.emplace();
     PlatformResult<bool> passed = run_cases_console(config, cases);
     hooks.reset();
     if (!passed) {
         exit_with_error_line("error: an I/O error stopped the test run: " +
                              passed.error().debug_text());
     }
-    if (!passed.value()) exit_process(101);
+    if (!passed.value())
+        exit_process(101);
 }
 
 }  // namespace caserun

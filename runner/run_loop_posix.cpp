@@ -33,7 +33,8 @@ int platform_start(int argc, char** argv, void (*entry)()) {
 
 std::vector<std::string> process_arguments() {
     std::vector<std::string> arguments;
-    for (int i = 0; i < argument_count; ++i) arguments.emplace_back(argument_vector[i]);
+    for (int i = 0; i < argument_count; ++i)
+        arguments.emplace_back(argument_vector[i]);
     return arguments;
 }
 

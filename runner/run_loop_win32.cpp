@@ -30,8 +30,10 @@ std::vector<std::string> process_arguments() {
     std::vector<std::string> arguments;
     int count = 0;
     LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (wide == nullptr) return arguments;
-    for (int i = 0; i < count; ++i) arguments.push_back(wide_to_utf8(wide[i]));
+    if (wide == nullptr)
+        return arguments;
+    for (int i = 0; i < count; ++i)
+        arguments.push_back(wide_to_utf8(wide[i]));
     LocalFree(wide);
     return arguments;
 }

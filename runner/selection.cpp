@@ -14,7 +14,8 @@ bool any_matches(const std::vector<std::string>& patterns, std::string_view name
 }  // namespace
 
 bool pattern_matches(std::string_view pattern, std::string_view name, bool exact) {
-    if (exact) return pattern == name;
+    if (exact)
+        return pattern == name;
     return name.find(pattern) != std::string_view::npos;
 }
 
@@ -22,14 +23,19 @@ std::vector<CaseDescriptor> select_cases(const RunConfig& config,
                                          std::span<const CaseDescriptor> cases) {
     std::vector<CaseDescriptor> selected;
     for (const CaseDescriptor& descriptor : cases) {
-        if (!config.filters.empty() && !any_matches(config.filters, descriptor.name, config.exact)) {
+        if (!config.filters.empty() &&
+            !any_matches(config.filters, descriptor.name, config.exact)) {
             continue;
         }
-        if (any_matches(config.skip, descriptor.name, config.exact)) continue;
-        if (config.exclude_should_panic && descriptor.should_panic != ShouldPanic::none) continue;
-        if (config.ignored_mode == IgnoredMode::only && !descriptor.ignore) continue;
+        if (any_matches(config.skip, descriptor.name, config.exact))
+            continue;
+        if (config.exclude_should_panic && descriptor.should_panic != ShouldPanic::none)
+            continue;
+        if (config.ignored_mode == IgnoredMode::only && !descriptor.ignore)
+            continue;
         selected.push_back(descriptor);
-        if (config.ignored_mode != IgnoredMode::normal) selected.back().ignore = false;
+        if (config.ignored_mode != IgnoredMode::normal)
+            selected.back().ignore = false;
     }
     return selected;
 }

@@ -11,7 +11,8 @@ namespace caserun {
 namespace {
 
 void append_le(std::string& bytes, std::uint64_t value) {
-    for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    for (int i = 0; i < 8; ++i)
+        bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
 std::uint64_t names_hash(std::span<const CaseDescriptor> cases) {
@@ -29,8 +30,10 @@ std::uint64_t names_hash(std::span<const CaseDescriptor> cases) {
 }  // namespace
 
 std::optional<std::uint64_t> run_shuffle_seed(const RunConfig& config) {
-    if (config.shuffle_seed) return config.shuffle_seed;
-    if (!config.shuffle) return std::nullopt;
+    if (config.shuffle_seed)
+        return config.shuffle_seed;
+    if (!config.shuffle)
+        return std::nullopt;
     const auto since_epoch = std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::system_clock::now().time_since_epoch());
     if (since_epoch.count() < 0) {

@@ -27,14 +27,16 @@ struct SipState {
 
     void compress(std::uint64_t word, int rounds) {
         v3 ^= word;
-        for (int i = 0; i < rounds; ++i) round();
+        for (int i = 0; i < rounds; ++i)
+            round();
         v0 ^= word;
     }
 };
 
 std::uint64_t load_le(const unsigned char* bytes, std::size_t count) {
     std::uint64_t word = 0;
-    for (std::size_t i = 0; i < count; ++i) word |= std::uint64_t{bytes[i]} << (8 * i);
+    for (std::size_t i = 0; i < count; ++i)
+        word |= std::uint64_t{bytes[i]} << (8 * i);
     return word;
 }
 
@@ -54,10 +56,13 @@ std::uint64_t siphash(std::string_view bytes, SipKey key, int compression_rounds
         load_le(data + whole, bytes.size() - whole) | (std::uint64_t{bytes.size() & 0xFF} << 56);
     state.compress(last, compression_rounds);
     state.v2 ^= 0xFF;
-    for (int i = 0; i < finalization_rounds; ++i) state.round();
+    for (int i = 0; i < finalization_rounds; ++i)
+        state.round();
     return state.v0 ^ state.v1 ^ state.v2 ^ state.v3;
 }
 
-std::uint64_t siphash_1_3(std::string_view bytes) { return siphash(bytes, SipKey{}, 1, 3); }
+std::uint64_t siphash_1_3(std::string_view bytes) {
+    return siphash(bytes, SipKey{}, 1, 3);
+}
 
 }  // namespace caserun

@@ -5,7 +5,8 @@
 namespace caserun {
 
 std::chrono::nanoseconds Stopwatch::elapsed() const {
-    if (const auto fixed = seams::fixed_duration()) return *fixed;
+    if (const auto fixed = seams::fixed_duration())
+        return *fixed;
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
                                                                 start_);
 }

@@ -8,12 +8,12 @@ namespace caserun {
 
 /// Starts measuring when made.
 class Stopwatch {
-public:
+  public:
     Stopwatch() : start_(std::chrono::steady_clock::now()) {}
     /// The time since the stopwatch was made.
     std::chrono::nanoseconds elapsed() const;
 
-private:
+  private:
     std::chrono::steady_clock::time_point start_;
 };
 

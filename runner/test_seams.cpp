@@ -7,7 +7,8 @@ namespace {
 
 // Atomics: the seams are read from case threads while a test program may have set them on the
 // main thread; a negative count stands for "not set".
-std::atomic<std::int64_t> slow_threshold_ns{std::chrono::nanoseconds(std::chrono::seconds(60)).count()};
+std::atomic<std::int64_t> slow_threshold_ns{
+    std::chrono::nanoseconds(std::chrono::seconds(60)).count()};
 std::atomic<std::int64_t> fixed_duration_ns{-1};
 std::atomic<bool> refuse_threads{false};
 std::atomic<bool> thread_id_set{false};
@@ -29,12 +30,17 @@ void set_fixed_duration(std::optional<std::chrono::nanoseconds> duration) {
 
 std::optional<std::chrono::nanoseconds> fixed_duration() {
     const std::int64_t value = fixed_duration_ns.load();
-    if (value < 0) return std::nullopt;
+    if (value < 0)
+        return std::nullopt;
     return std::chrono::nanoseconds(value);
 }
 
-void set_refuse_case_threads(bool refuse) { refuse_threads.store(refuse); }
-bool refuse_case_threads() { return refuse_threads.load(); }
+void set_refuse_case_threads(bool refuse) {
+    refuse_threads.store(refuse);
+}
+bool refuse_case_threads() {
+    return refuse_threads.load();
+}
 
 void set_reported_thread_id(std::optional<std::uint64_t> id) {
     thread_id.store(id.value_or(0));
@@ -42,7 +48,8 @@ void set_reported_thread_id(std::optional<std::uint64_t> id) {
 }
 
 std::optional<std::uint64_t> reported_thread_id() {
-    if (!thread_id_set.load()) return std::nullopt;
+    if (!thread_id_set.load())
+        return std::nullopt;
     return thread_id.load();
 }
 

@@ -9,7 +9,8 @@
 namespace caserun {
 
 std::size_t worker_count(const RunConfig& config) {
-    if (config.test_threads) return *config.test_threads;
+    if (config.test_threads)
+        return *config.test_threads;
     constexpr std::string_view variable = "CASERUN_TEST_THREADS";
     if (const std::optional<std::string> value = get_env_text(variable)) {
         Result<std::size_t, std::string> parsed = parse_decimal<std::size_t>(*value);

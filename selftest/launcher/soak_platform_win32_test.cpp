@@ -23,7 +23,7 @@ std::size_t process_thread_count() {
 
 // A process start under Wine takes 50 to 90 ms: a tenth of the native soak.
 int sequential_soak_runs() { return 150; }
-int concurrent_soak_runs() { return 48; }
+int concurrent_soak_runs() { return 400; }
 int concurrent_soak_threads() { return 8; }
 
 }  // namespace caserun::testing

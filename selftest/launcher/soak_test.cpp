@@ -71,22 +71,31 @@ TEST(Soak, RunsOneAfterAnotherLeaveNothingBehind) {
     expect_same_state(before);
 }
 
-TEST(Soak, RunsAtOnceFromManyThreadsLeaveNothingBehind) {
-    const ProcessState before = ProcessState::now();
-    const int total = concurrent_soak_runs();
-    std::vector<std::string> problems(static_cast<std::size_t>(total));
-    std::atomic<int> next{0};
+// Runs `first` to `last` (exclusive) from `concurrent_soak_threads()` threads; what went wrong.
+std::vector<std::string> run_concurrently(int first, int last) {
+    std::vector<std::string> problems(static_cast<std::size_t>(last - first));
+    std::atomic<int> next{first};
     std::vector<std::thread> threads;
     for (int t = 0; t < concurrent_soak_threads(); ++t) {
         threads.emplace_back([&] {
-            for (int index; (index = next.fetch_add(1)) < total;) {
-                problems[static_cast<std::size_t>(index)] = check_soak_run(index, run_captured(soak_launch(index)));
+            for (int index; (index = next.fetch_add(1)) < last;) {
+                problems[static_cast<std::size_t>(index - first)] =
+                    check_soak_run(index, run_captured(soak_launch(index)));
             }
         });
     }
     for (std::thread& thread : threads) thread.join();
     std::erase(problems, std::string());
-    EXPECT_EQ(problems, std::vector<std::string>{});
+    return problems;
+}
+
+TEST(Soak, RunsAtOnceFromManyThreadsLeaveNothingBehind) {
+    // One round first: what the platform sets up once, on the first runs from many threads
+    // (Wine keeps one more handle from then on), is not a leak.
+    const int warm_up = concurrent_soak_threads();
+    EXPECT_EQ(run_concurrently(0, warm_up), std::vector<std::string>{});
+    const ProcessState before = ProcessState::now();
+    EXPECT_EQ(run_concurrently(warm_up, warm_up + concurrent_soak_runs()), std::vector<std::string>{});
     expect_same_state(before);
 }
 

@@ -20,10 +20,11 @@ namespace {
 // Reports taken in these tests carry a fixed thread id, and the one-time note is used up
 // before the first, so that every byte is known.
 class AbortReportTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         seams::set_reported_thread_id(7);
-        (void)compose_abort_report("drain", "takes the one-time note", std::source_location::current());
+        (void)compose_abort_report("drain", "takes the one-time note",
+                                   std::source_location::current());
     }
     void TearDown() override { seams::set_reported_thread_id(std::nullopt); }
 
@@ -85,7 +86,8 @@ TEST_F(AbortReportTest, CaseAbortIsStoppedAndReportedInTheCapture) {
 // replaced by "L:C" so the rest compares whole.
 std::string with_catch_position_masked(std::string bytes) {
     const std::string file = source_path_text("runner/abort_catching.cpp") + ":";
-    for (std::size_t at = bytes.find(file); at != std::string::npos; at = bytes.find(file, at + 1)) {
+    for (std::size_t at = bytes.find(file); at != std::string::npos;
+         at = bytes.find(file, at + 1)) {
         const std::size_t digits = at + file.size();
         const std::size_t colon = bytes.find(':', digits);
         const std::size_t end = bytes.find(':', colon + 1);
@@ -99,23 +101,24 @@ TEST_F(AbortReportTest, OtherExceptionsAbortWithTheirText) {
         EXPECT_FALSE(run_catching_aborts([] { throw std::runtime_error("disk on fire"); }));
         EXPECT_FALSE(run_catching_aborts([] { throw 42; }));
     });
-    const std::string at = "panicked at " + source_path_text("runner/abort_catching.cpp") + ":L:C:\n";
+    const std::string at =
+        "panicked at " + source_path_text("runner/abort_catching.cpp") + ":L:C:\n";
     EXPECT_EQ(with_catch_position_masked(bytes),
               "\nthread 'thrower' (7) " + at + "disk on fire\n" + "\nthread 'thrower' (7) " + at +
                   "a case ended with an exception that is not a std::exception\n");
 }
 
 TEST_F(AbortReportTest, ReturningBodyWritesNothing) {
-    const std::string bytes = captured_on_named_thread("fine", [] {
-        EXPECT_TRUE(run_catching_aborts([] { print_out("ok\n"); }));
-    });
+    const std::string bytes = captured_on_named_thread(
+        "fine", [] { EXPECT_TRUE(run_catching_aborts([] { print_out("ok\n"); })); });
     EXPECT_EQ(bytes, "ok\n");
 }
 
 TEST_F(AbortReportTest, LongReportKeepsItsBytes) {
     const std::string message(600, 'x');
     const std::source_location where = std::source_location::current();
-    const std::string bytes = captured_on_named_thread("long", [&] { write_abort_report(message, where); });
+    const std::string bytes =
+        captured_on_named_thread("long", [&] { write_abort_report(message, where); });
     EXPECT_EQ(bytes, format_abort_report("long", 7, source_location_text(where), message, ""));
 }
 

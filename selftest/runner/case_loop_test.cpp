@@ -26,7 +26,7 @@ using namespace std::chrono_literals;
 
 // A gate that a case waits at until the test (or the sink) opens it.
 class Gate {
-public:
+  public:
     void open() {
         {
             const std::lock_guard<std::mutex> guard(mutex_);
@@ -39,7 +39,7 @@ public:
         changed_.wait(lock, [this] { return open_; });
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable changed_;
     bool open_ = false;
@@ -64,20 +64,28 @@ std::thread::id seen_thread_id;
 bool saw_capture = false;
 
 void passes() {}
-void prints_and_passes() { print_out("hi\n"); }
+void prints_and_passes() {
+    print_out("hi\n");
+}
 void fails() {
     fail_site = std::source_location::current();
     fail("no good", fail_site);
 }
-void must_not_run() { fail("must not run"); }
-void waits_at_gate() { gate()->wait(); }
+void must_not_run() {
+    fail("must not run");
+}
+void waits_at_gate() {
+    gate()->wait();
+}
 void records_thread() {
     seen_thread_name = std::string(current_thread_name());
     seen_thread_id = std::this_thread::get_id();
     saw_capture = current_capture() != nullptr;
     print_out("recorded\n");
 }
-void leaves_aborted_thread() { ChildThread child = start_thread([] { fail("late"); }); }
+void leaves_aborted_thread() {
+    ChildThread child = start_thread([] { fail("late"); });
+}
 
 CaseDescriptor make_case(std::string_view name, void (*body)(), bool ignore = false) {
     CaseDescriptor descriptor;
@@ -90,22 +98,28 @@ CaseDescriptor make_case(std::string_view name, void (*body)(), bool ignore = fa
 
 const char* kind_word(CaseResult::Kind kind) {
     switch (kind) {
-        case CaseResult::ok: return "ok";
-        case CaseResult::failed: return "failed";
-        case CaseResult::failed_with_message: return "failed_with_message";
-        case CaseResult::ignored: return "ignored";
-        case CaseResult::failed_time_limit: return "failed_time_limit";
+        case CaseResult::ok:
+            return "ok";
+        case CaseResult::failed:
+            return "failed";
+        case CaseResult::failed_with_message:
+            return "failed_with_message";
+        case CaseResult::ignored:
+            return "ignored";
+        case CaseResult::failed_time_limit:
+            return "failed_time_limit";
     }
     return "?";
 }
 
 // Writes each step as one line; outputs are kept per case for the tests that look at them.
 class RecordingSink final : public RunEventSink {
-public:
+  public:
     PlatformResult<void> filtered_out(std::uint64_t count) override {
         return record("filtered_out " + std::to_string(count));
     }
-    PlatformResult<void> run_start(std::uint64_t count, std::optional<std::uint64_t> seed) override {
+    PlatformResult<void> run_start(std::uint64_t count,
+                                   std::optional<std::uint64_t> seed) override {
         return record("run_start " + std::to_string(count) +
                       (seed ? " seed " + std::to_string(*seed) : std::string()));
     }
@@ -118,16 +132,19 @@ public:
     PlatformResult<void> case_result(CompletedCase completed) override {
         std::string line = "result " + std::string(completed.descriptor->name) + " " +
                            kind_word(completed.result.kind);
-        if (!completed.result.message.empty()) line += " (" + completed.result.message + ")";
+        if (!completed.result.message.empty())
+            line += " (" + completed.result.message + ")";
         if (completed.exec_time) {
-            line += " " + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                             *completed.exec_time)
-                                             .count()) +
+            line += " " +
+                    std::to_string(
+                        std::chrono::duration_cast<std::chrono::milliseconds>(*completed.exec_time)
+                            .count()) +
                     "ms";
         }
         outputs[std::string(completed.descriptor->name)] = completed.output;
         PlatformResult<void> recorded = record(line);
-        if (on_result) on_result(completed.descriptor->name);
+        if (on_result)
+            on_result(completed.descriptor->name);
         return recorded;
     }
 
@@ -136,7 +153,7 @@ public:
     std::function<void(std::string_view)> on_result;
     std::optional<std::size_t> fail_at_event;
 
-private:
+  private:
     PlatformResult<void> record(std::string line) {
         if (fail_at_event && events.size() + 1 == *fail_at_event) {
             return err(PlatformError::fixed(ErrorKind::BrokenPipe, "sink refused"));
@@ -149,11 +166,12 @@ private:
 using Events = std::vector<std::string>;
 
 class CaseLoopTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         replace_gate();
         seams::set_reported_thread_id(5);
-        (void)compose_abort_report("drain", "takes the one-time note", std::source_location::current());
+        (void)compose_abort_report("drain", "takes the one-time note",
+                                   std::source_location::current());
     }
     void TearDown() override {
         seams::set_reported_thread_id(std::nullopt);
@@ -215,9 +233,11 @@ TEST_F(CaseLoopTest, FailFastInTheParallelLoopLeavesRunningCasesUnreported) {
 TEST_F(CaseLoopTest, ParallelResultsComeInCompletionOrder) {
     // `a_waits` can end only after the loop has reported `b`.
     sink.on_result = [](std::string_view name) {
-        if (name == "b") gate()->open();
+        if (name == "b")
+            gate()->open();
     };
-    cases = {make_case("a_waits", &waits_at_gate), make_case("b", &passes), make_case("c", &passes)};
+    cases = {make_case("a_waits", &waits_at_gate), make_case("b", &passes),
+             make_case("c", &passes)};
     ASSERT_TRUE(run(2));
     EXPECT_EQ(sink.events[0], "filtered_out 0");
     EXPECT_EQ(sink.events[1], "run_start 3");
@@ -234,7 +254,8 @@ TEST_F(CaseLoopTest, ParallelResultsComeInCompletionOrder) {
 TEST_F(CaseLoopTest, ParallelLoopNamesEachSlowCaseOnceBeforeItsResult) {
     seams::set_slow_case_threshold(0s);
     sink.on_result = [](std::string_view name) {
-        if (name == "b") gate()->open();
+        if (name == "b")
+            gate()->open();
     };
     cases = {make_case("a_waits", &waits_at_gate), make_case("b", &passes)};
     ASSERT_TRUE(run(2));
@@ -268,8 +289,8 @@ TEST_F(CaseLoopTest, ReportTimeAloneOnlyMeasures) {
     config.time_limits = TimeLimits{};
     cases = {make_case("passes", &passes)};
     ASSERT_TRUE(run(1));
-    EXPECT_EQ(sink.events, (Events{"filtered_out 0", "run_start 1", "start passes",
-                                   "result passes ok 1200ms"}));
+    EXPECT_EQ(sink.events,
+              (Events{"filtered_out 0", "run_start 1", "start passes", "result passes ok 1200ms"}));
 }
 
 TEST_F(CaseLoopTest, ThreadAbortingAfterAnOkResultFailsTheCase) {
@@ -283,15 +304,17 @@ TEST_F(CaseLoopTest, ThreadAbortingAfterAnOkResultFailsTheCase) {
 
 TEST_F(CaseLoopTest, ParallelJoinAppliesTheSameRule) {
     sink.on_result = [](std::string_view name) {
-        if (name == "leaves_thread") gate()->open();
+        if (name == "leaves_thread")
+            gate()->open();
     };
-    cases = {make_case("a_waits", &waits_at_gate), make_case("leaves_thread", &leaves_aborted_thread)};
+    cases = {make_case("a_waits", &waits_at_gate),
+             make_case("leaves_thread", &leaves_aborted_thread)};
     ASSERT_TRUE(run(2));
-    EXPECT_EQ(sink.events, (Events{"filtered_out 0", "run_start 2", "start a_waits",
-                                   "start leaves_thread",
-                                   "result leaves_thread failed_with_message (panicked after "
-                                   "reporting success)",
-                                   "result a_waits ok"}));
+    EXPECT_EQ(sink.events,
+              (Events{"filtered_out 0", "run_start 2", "start a_waits", "start leaves_thread",
+                      "result leaves_thread failed_with_message (panicked after "
+                      "reporting success)",
+                      "result a_waits ok"}));
 }
 
 TEST_F(CaseLoopTest, CaseThreadsAreNamedAfterTheirCase) {
@@ -309,8 +332,9 @@ TEST_F(CaseLoopTest, RefusedThreadRunsTheCaseOnTheCallingThread) {
     EXPECT_EQ(seen_thread_name, std::string(current_thread_name()));
     EXPECT_TRUE(saw_capture);
     EXPECT_EQ(sink.outputs["records_thread"], "recorded\n");
-    EXPECT_EQ(sink.events, (Events{"filtered_out 0", "run_start 2", "start records_thread",
-                                   "start passes", "result records_thread ok", "result passes ok"}));
+    EXPECT_EQ(sink.events,
+              (Events{"filtered_out 0", "run_start 2", "start records_thread", "start passes",
+                      "result records_thread ok", "result passes ok"}));
     EXPECT_EQ(current_capture(), nullptr);
 }
 
@@ -324,8 +348,9 @@ TEST_F(CaseLoopTest, CaptureOffLeavesOutputEmpty) {
 
 TEST_F(CaseLoopTest, SeedShufflesAfterRunStart) {
     config.shuffle_seed = 42;
-    cases = {make_case("alpha", &passes), make_case("bravo", &passes), make_case("charlie", &passes),
-             make_case("delta", &passes), make_case("echo", &passes)};
+    cases = {make_case("alpha", &passes), make_case("bravo", &passes),
+             make_case("charlie", &passes), make_case("delta", &passes),
+             make_case("echo", &passes)};
     ASSERT_TRUE(run(1));
     EXPECT_EQ(sink.events,
               (Events{"filtered_out 0", "run_start 5 seed 42", "start echo", "result echo ok",
@@ -368,7 +393,8 @@ TEST(ClassifyResult, AbortTimeAndKind) {
         {unit_case, false, ensure, 99ms, CaseResult::ok},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(classify_result(row.descriptor, row.aborted, row.limits, row.time).kind, row.expected);
+        EXPECT_EQ(classify_result(row.descriptor, row.aborted, row.limits, row.time).kind,
+                  row.expected);
     }
 }
 

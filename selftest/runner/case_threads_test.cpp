@@ -17,10 +17,11 @@ namespace {
 
 // A case's view, on a thread of its own: a capture and a thread group, as the runner gives.
 class CaseThreadsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         seams::set_reported_thread_id(3);
-        (void)compose_abort_report("drain", "takes the one-time note", std::source_location::current());
+        (void)compose_abort_report("drain", "takes the one-time note",
+                                   std::source_location::current());
     }
     void TearDown() override {
         seams::set_reported_thread_id(std::nullopt);
@@ -75,8 +76,8 @@ TEST_F(CaseThreadsTest, JoinReportsTheAbortAndObservesIt) {
         });
         EXPECT_FALSE(child.join());
     });
-    EXPECT_EQ(capture->take(), "\nthread '<unnamed>' (3) panicked at " + source_location_text(where) +
-                                   ":\nchild gave up\n");
+    EXPECT_EQ(capture->take(), "\nthread '<unnamed>' (3) panicked at " +
+                                   source_location_text(where) + ":\nchild gave up\n");
     EXPECT_FALSE(group->unobserved_abort.load());
 }
 

@@ -15,8 +15,10 @@ using Clock = std::chrono::steady_clock;
 
 TEST(Channel, KeepsSendOrder) {
     Channel<int> channel;
-    for (int i = 0; i < 5; ++i) channel.send(i);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(channel.receive(), i);
+    for (int i = 0; i < 5; ++i)
+        channel.send(i);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(channel.receive(), i);
 }
 
 TEST(Channel, PastDeadlineTakesOnlyWhatIsThere) {
@@ -34,7 +36,8 @@ TEST(Channel, ReceiveWaitsForSendersOnOtherThreads) {
     std::vector<std::thread> threads;
     for (int sender = 0; sender < senders; ++sender) {
         threads.emplace_back([&channel, sender] {
-            for (int i = 0; i < per_sender; ++i) channel.send({sender, i});
+            for (int i = 0; i < per_sender; ++i)
+                channel.send({sender, i});
         });
     }
     // Each sender's values arrive in its own order; a far deadline still returns each value.
@@ -46,7 +49,8 @@ TEST(Channel, ReceiveWaitsForSendersOnOtherThreads) {
         ASSERT_TRUE(value.has_value());
         EXPECT_EQ(value->second, next[value->first]++);
     }
-    for (std::thread& thread : threads) thread.join();
+    for (std::thread& thread : threads)
+        thread.join();
     EXPECT_EQ(next, std::vector<int>(senders, per_sender));
 }
 

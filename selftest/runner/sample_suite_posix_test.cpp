@@ -17,9 +17,11 @@ namespace {
 
 // Runs the sample suite with `stdout_fd` as its standard output; returns its standard error
 // and exit status.
-std::pair<std::string, int> run_with_stdout(int stdout_fd, const std::vector<std::string>& arguments) {
+std::pair<std::string, int> run_with_stdout(int stdout_fd,
+                                            const std::vector<std::string>& arguments) {
     int error_pipe[2];
-    if (::pipe2(error_pipe, O_CLOEXEC) != 0) return {"pipe failed", -1};
+    if (::pipe2(error_pipe, O_CLOEXEC) != 0)
+        return {"pipe failed", -1};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, stdout_fd, STDOUT_FILENO);
@@ -29,10 +31,12 @@ std::pair<std::string, int> run_with_stdout(int stdout_fd, const std::vector<std
     std::vector<std::string> argv_text = {program};
     argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
-    for (std::string& text : argv_text) argv.push_back(text.data());
+    for (std::string& text : argv_text)
+        argv.push_back(text.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned =
+        ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(error_pipe[1]);
     std::string error_bytes;
@@ -41,7 +45,8 @@ std::pair<std::string, int> run_with_stdout(int stdout_fd, const std::vector<std
         error_bytes.append(buffer, static_cast<std::size_t>(got));
     }
     ::close(error_pipe[0]);
-    if (spawned != 0) return {"spawn failed", -1};
+    if (spawned != 0)
+        return {"spawn failed", -1};
     int status = 0;
     ::waitpid(pid, &status, 0);
     return {error_bytes, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
@@ -51,7 +56,8 @@ TEST(SampleSuitePosix, ClosedReportPipeEndsTheRunWithAnErrorLine) {
     int report_pipe[2];
     ASSERT_EQ(::pipe2(report_pipe, O_CLOEXEC), 0);
     ::close(report_pipe[0]);
-    const auto [error_bytes, status] = run_with_stdout(report_pipe[1], {"--test-threads", "1", "passes"});
+    const auto [error_bytes, status] =
+        run_with_stdout(report_pipe[1], {"--test-threads", "1", "passes"});
     ::close(report_pipe[1]);
     EXPECT_EQ(error_bytes,
               "error: an I/O error stopped the test run: Os { code: 32, kind: BrokenPipe, "
@@ -71,7 +77,8 @@ TEST(SampleSuitePosix, FullDeviceFailsTheListing) {
 }
 
 TEST(SampleSuitePosix, UncatchableFailureDumpsTheCaptureAndAborts) {
-    const SuiteRun run = run_sample({"--test-threads", "1", "--exact", "passes", "terminates_process"});
+    const SuiteRun run =
+        run_sample({"--test-threads", "1", "--exact", "passes", "terminates_process"});
     EXPECT_EQ(run.out,
               "\nrunning 2 tests\n"
               "test passes ... ok\n"

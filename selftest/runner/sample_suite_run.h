@@ -38,10 +38,12 @@ inline SuiteRun run_suite(std::string_view program, const std::vector<std::strin
                                              {"CASERUN_UNSTABLE", "1"}}) {
         description.environment.set(name, value);
     }
-    for (const auto& [name, value] : env) description.environment.set(name, value);
+    for (const auto& [name, value] : env)
+        description.environment.set(name, value);
     PlatformResult<CapturedRun> run = run_captured(description);
     if (!run) {
-        ADD_FAILURE() << "could not run " << description.program << ": " << run.error().debug_text();
+        ADD_FAILURE() << "could not run " << description.program << ": "
+                      << run.error().debug_text();
         return {};
     }
     return SuiteRun{run->status, run->stdout_bytes, run->stderr_bytes};
@@ -75,10 +77,10 @@ inline std::string report(std::string_view thread, const std::string& location,
 /// The summary line with its blank line before and after.
 inline std::string summary(bool ok, int passed, int failed, int ignored, int filtered_out,
                            std::string_view elapsed = "0.00s") {
-    return std::string("\ntest result: ") + (ok ? "ok" : "FAILED") + ". " +
-           std::to_string(passed) + " passed; " + std::to_string(failed) + " failed; " +
-           std::to_string(ignored) + " ignored; 0 measured; " + std::to_string(filtered_out) +
-           " filtered out; finished in " + std::string(elapsed) + "\n\n";
+    return std::string("\ntest result: ") + (ok ? "ok" : "FAILED") + ". " + std::to_string(passed) +
+           " passed; " + std::to_string(failed) + " failed; " + std::to_string(ignored) +
+           " ignored; 0 measured; " + std::to_string(filtered_out) + " filtered out; finished in " +
+           std::string(elapsed) + "\n\n";
 }
 
 /// The sample suite's number of cases.

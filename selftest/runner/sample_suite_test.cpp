@@ -11,7 +11,8 @@ namespace {
 
 const std::vector<std::string> serial = {"--test-threads", "1"};
 
-std::vector<std::string> args(std::vector<std::string> first, const std::vector<std::string>& more) {
+std::vector<std::string> args(std::vector<std::string> first,
+                              const std::vector<std::string>& more) {
     first.insert(first.end(), more.begin(), more.end());
     return first;
 }
@@ -24,7 +25,8 @@ void expect_run(const SuiteRun& run, std::uint32_t status, const std::string& ou
 }
 
 TEST(SampleSuite, EmptyTableRunsZeroCases) {
-    expect_run(run_suite("empty_suite", {}), 0, "\nrunning 0 tests\n" + summary(true, 0, 0, 0, 0), "");
+    expect_run(run_suite("empty_suite", {}), 0, "\nrunning 0 tests\n" + summary(true, 0, 0, 0, 0),
+               "");
 }
 
 TEST(SampleSuite, FilterMatchingNothingRunsZeroCases) {
@@ -33,14 +35,14 @@ TEST(SampleSuite, FilterMatchingNothingRunsZeroCases) {
 }
 
 TEST(SampleSuite, SerialPrettyRunOfThreePassingCases) {
-    expect_run(run_sample(args(serial, {"--exact", "quick_finisher", "prints_then_passes", "passes"})),
-               0,
-               "\nrunning 3 tests\n"
-               "test passes ... ok\n"
-               "test prints_then_passes ... ok\n"
-               "test quick_finisher ... ok\n" +
-                   summary(true, 3, 0, 0, sample_case_count - 3),
-               "");
+    expect_run(
+        run_sample(args(serial, {"--exact", "quick_finisher", "prints_then_passes", "passes"})), 0,
+        "\nrunning 3 tests\n"
+        "test passes ... ok\n"
+        "test prints_then_passes ... ok\n"
+        "test quick_finisher ... ok\n" +
+            summary(true, 3, 0, 0, sample_case_count - 3),
+        "");
 }
 
 TEST(SampleSuite, ParallelRunReportsInCompletionOrder) {
@@ -61,7 +63,8 @@ TEST(SampleSuite, TerseFailureAfterTwoDots) {
                "throws_std_exception --- FAILED\n"
                "\nfailures:\n\n"
                "---- throws_std_exception stdout ----\n" +
-                   report("throws_std_exception", runner_at("runner/abort_catching.cpp", 19, 71), "disk on fire") +
+                   report("throws_std_exception", runner_at("runner/abort_catching.cpp", 19, 71),
+                          "disk on fire") +
                    backtrace_note +
                    "\n"
                    "\nfailures:\n"
@@ -73,38 +76,38 @@ TEST(SampleSuite, TerseFailureAfterTwoDots) {
 TEST(SampleSuite, FailureSectionShowsOutputReportsAndNotes) {
     // Only the first abort report of the process carries the note; the thread that aborted
     // after its case passed adds the runner's message right after its output.
-    expect_run(
-        run_sample(args(serial, {"--exact", "prints_then_fails", "thread_aborts_after_ok",
-                                 "fails_with_message", "prints_invalid_utf8", "passes"})),
-        101,
-        "\nrunning 5 tests\n"
-        "test fails_with_message ... FAILED\n"
-        "test passes ... ok\n"
-        "test prints_invalid_utf8 ... FAILED\n"
-        "test prints_then_fails ... FAILED\n"
-        "test thread_aborts_after_ok ... FAILED\n"
-        "\nfailures:\n\n"
-        "---- fails_with_message stdout ----\n" +
-            report("fails_with_message", sample_at(36, 49), "expected 42, got 41") + backtrace_note +
-            "\n"
-            "---- prints_invalid_utf8 stdout ----\n"
-            "bytes \xEF\xBF\xBD\xEF\xBF\xBD end\n" +
-            report("prints_invalid_utf8", sample_at(82, 18), "output was not text") +
-            "\n"
-            "---- prints_then_fails stdout ----\n"
-            "a line on stdout\na line on stderr\n" +
-            report("prints_then_fails", sample_at(43, 18), "the case went wrong") +
-            "\n"
-            "---- thread_aborts_after_ok stdout ----\n" +
-            report("<unnamed>", sample_at(73, 74), "the thread gave up") +
-            "note: panicked after reporting success\n"
-            "\nfailures:\n"
-            "    fails_with_message\n"
-            "    prints_invalid_utf8\n"
-            "    prints_then_fails\n"
-            "    thread_aborts_after_ok\n" +
-            summary(false, 1, 4, 0, sample_case_count - 5),
-        "");
+    expect_run(run_sample(args(serial, {"--exact", "prints_then_fails", "thread_aborts_after_ok",
+                                        "fails_with_message", "prints_invalid_utf8", "passes"})),
+               101,
+               "\nrunning 5 tests\n"
+               "test fails_with_message ... FAILED\n"
+               "test passes ... ok\n"
+               "test prints_invalid_utf8 ... FAILED\n"
+               "test prints_then_fails ... FAILED\n"
+               "test thread_aborts_after_ok ... FAILED\n"
+               "\nfailures:\n\n"
+               "---- fails_with_message stdout ----\n" +
+                   report("fails_with_message", sample_at(41, 18), "expected 42, got 41") +
+                   backtrace_note +
+                   "\n"
+                   "---- prints_invalid_utf8 stdout ----\n"
+                   "bytes \xEF\xBF\xBD\xEF\xBF\xBD end\n" +
+                   report("prints_invalid_utf8", sample_at(96, 18), "output was not text") +
+                   "\n"
+                   "---- prints_then_fails stdout ----\n"
+                   "a line on stdout\na line on stderr\n" +
+                   report("prints_then_fails", sample_at(51, 18), "the case went wrong") +
+                   "\n"
+                   "---- thread_aborts_after_ok stdout ----\n" +
+                   report("<unnamed>", sample_at(83, 74), "the thread gave up") +
+                   "note: panicked after reporting success\n"
+                   "\nfailures:\n"
+                   "    fails_with_message\n"
+                   "    prints_invalid_utf8\n"
+                   "    prints_then_fails\n"
+                   "    thread_aborts_after_ok\n" +
+                   summary(false, 1, 4, 0, sample_case_count - 5),
+               "");
 }
 
 TEST(SampleSuite, BacktraceRequestReplacesTheNoteOnEveryReport) {
@@ -117,11 +120,11 @@ TEST(SampleSuite, BacktraceRequestReplacesTheNoteOnEveryReport) {
                "test prints_then_fails ... FAILED\n"
                "\nfailures:\n\n"
                "---- fails_with_message stdout ----\n" +
-                   report("fails_with_message", sample_at(36, 49), "expected 42, got 41") + none +
+                   report("fails_with_message", sample_at(41, 18), "expected 42, got 41") + none +
                    "\n"
                    "---- prints_then_fails stdout ----\n"
                    "a line on stdout\na line on stderr\n" +
-                   report("prints_then_fails", sample_at(43, 18), "the case went wrong") + none +
+                   report("prints_then_fails", sample_at(51, 18), "the case went wrong") + none +
                    "\n"
                    "\nfailures:\n"
                    "    fails_with_message\n"
@@ -154,7 +157,7 @@ TEST(SampleSuite, WithoutCaptureOutputAndReportsGoStraightToTheStreams) {
                "    prints_then_fails\n" +
                    summary(false, 0, 1, 0, sample_case_count - 1),
                "a line on stderr\n" +
-                   report("prints_then_fails", sample_at(43, 18), "the case went wrong") +
+                   report("prints_then_fails", sample_at(51, 18), "the case went wrong") +
                    backtrace_note);
 }
 
@@ -170,7 +173,7 @@ TEST(SampleSuite, IgnoredCasesRunOnlyWhenAskedFor) {
                "test ignored_case ... FAILED\n"
                "\nfailures:\n\n"
                "---- ignored_case stdout ----\n" +
-                   report("ignored_case", sample_at(76, 72), "must not run") + backtrace_note +
+                   report("ignored_case", sample_at(87, 18), "must not run") + backtrace_note +
                    "\n"
                    "\nfailures:\n"
                    "    ignored_case\n" +
@@ -186,7 +189,7 @@ TEST(SampleSuite, FailFastStartsNoFurtherCase) {
                "test fails_with_message ... FAILED\n"
                "\nfailures:\n\n"
                "---- fails_with_message stdout ----\n" +
-                   report("fails_with_message", sample_at(36, 49), "expected 42, got 41") +
+                   report("fails_with_message", sample_at(41, 18), "expected 42, got 41") +
                    backtrace_note +
                    "\n"
                    "\nfailures:\n"
@@ -205,7 +208,7 @@ TEST(SampleSuite, EnsureTimeFailsPassingCasesAtTheCriticalTime) {
                "test passes ... FAILED (time limit exceeded) <1.200s>\n"
                "\nfailures:\n\n"
                "---- fails_with_message stdout ----\n" +
-                   report("fails_with_message", sample_at(36, 49), "expected 42, got 41") +
+                   report("fails_with_message", sample_at(41, 18), "expected 42, got 41") +
                    backtrace_note +
                    "\n"
                    "\nfailures:\n"
@@ -218,7 +221,8 @@ TEST(SampleSuite, EnsureTimeFailsPassingCasesAtTheCriticalTime) {
 }
 
 TEST(SampleSuite, SlowCaseIsNamedOnceInAParallelRun) {
-    expect_run(run_sample({"--test-threads", "2", "--exact", "passes"}, {{"SAMPLE_SLOW_MS", "0"}}), 0,
+    expect_run(run_sample({"--test-threads", "2", "--exact", "passes"}, {{"SAMPLE_SLOW_MS", "0"}}),
+               0,
                "\nrunning 1 test\n"
                "test passes has been running for over 60 seconds\n"
                "test passes ... ok\n" +
@@ -235,7 +239,7 @@ TEST(SampleSuite, RefusedThreadsRunCasesOnTheMainThread) {
                "test passes ... ok\n"
                "\nfailures:\n\n"
                "---- fails_with_message stdout ----\n" +
-                   report("main", sample_at(36, 49), "expected 42, got 41") + backtrace_note +
+                   report("main", sample_at(41, 18), "expected 42, got 41") + backtrace_note +
                    "\n"
                    "\nfailures:\n"
                    "    fails_with_message\n" +
@@ -249,11 +253,11 @@ TEST(SampleSuite, ShuffleSeedFixesTheOrder) {
     const std::string failures =
         "\nfailures:\n\n"
         "---- fails_with_message stdout ----\n" +
-        report("fails_with_message", sample_at(36, 49), "expected 42, got 41") + backtrace_note +
+        report("fails_with_message", sample_at(41, 18), "expected 42, got 41") + backtrace_note +
         "\n"
         "---- prints_then_fails stdout ----\n"
         "a line on stdout\na line on stderr\n" +
-        report("prints_then_fails", sample_at(43, 18), "the case went wrong") +
+        report("prints_then_fails", sample_at(51, 18), "the case went wrong") +
         "\n"
         "\nfailures:\n"
         "    fails_with_message\n"
@@ -277,9 +281,16 @@ TEST(SampleSuite, ShuffleSeedFixesTheOrder) {
     }
 }
 
+TEST(SampleSuite, ArgumentsArriveAsUtf8Text) {
+    // Spaces, quotes and a non-ASCII character survive the platform's command line.
+    expect_run(run_sample({"--color", "a \"b\" c\xE2\x9C\x93"}), 101, "",
+               "error: argument for --color must be auto, always, or never (was a \"b\" "
+               "c\xE2\x9C\x93)\n");
+}
+
 TEST(SampleSuite, InvalidThreadCountStopsTheRunner) {
     expect_run(run_sample({"--exact", "passes"}, {{"CASERUN_TEST_THREADS", "0"}}), 101, "",
-               report("main", runner_at("runner/worker_count.cpp", 17, 31),
+               report("main", runner_at("runner/worker_count.cpp", 18, 31),
                       "CASERUN_TEST_THREADS is `0`, should be a positive integer.") +
                    backtrace_note);
 }

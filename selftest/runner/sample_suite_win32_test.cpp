@@ -8,7 +8,8 @@ namespace caserun::testing {
 namespace {
 
 TEST(SampleSuiteWin32, UncatchableFailureDumpsTheCaptureAndAborts) {
-    const SuiteRun run = run_sample({"--test-threads", "1", "--exact", "passes", "terminates_process"});
+    const SuiteRun run =
+        run_sample({"--test-threads", "1", "--exact", "passes", "terminates_process"});
     EXPECT_EQ(run.out,
               "\nrunning 2 tests\n"
               "test passes ... ok\n"

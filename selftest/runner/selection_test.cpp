@@ -30,9 +30,11 @@ const std::vector<CaseDescriptor> table = {
 std::string selected_text(const RunConfig& config) {
     std::string text;
     for (const CaseDescriptor& descriptor : select_cases(config, table)) {
-        if (!text.empty()) text += ",";
+        if (!text.empty())
+            text += ",";
         text += descriptor.name;
-        if (descriptor.ignore) text += "(ignored)";
+        if (descriptor.ignore)
+            text += "(ignored)";
     }
     return text;
 }
@@ -47,27 +49,45 @@ struct SelectionRow {
 
 TEST(SelectCases, FiltersAndSkipPatterns) {
     const SelectionRow rows[] = {
-        {"no filter keeps all", {}, {}, false,
+        {"no filter keeps all",
+         {},
+         {},
+         false,
          "message_file_body_accepted,positional_mangled_body_rejected(ignored),"
          "stdin_body_accepted,stdin_body_must_abort"},
         {"substring", {"stdin"}, {}, false, "stdin_body_accepted,stdin_body_must_abort"},
-        {"empty filter keeps all", {""}, {}, false,
+        {"empty filter keeps all",
+         {""},
+         {},
+         false,
          "message_file_body_accepted,positional_mangled_body_rejected(ignored),"
          "stdin_body_accepted,stdin_body_must_abort"},
         {"empty exact filter keeps none", {""}, {}, true, ""},
         {"no match", {"nothing"}, {}, false, ""},
         {"case-sensitive", {"STDIN"}, {}, false, ""},
-        {"union in table order", {"stdin_body_accepted", "message"}, {}, false,
+        {"union in table order",
+         {"stdin_body_accepted", "message"},
+         {},
+         false,
          "message_file_body_accepted,stdin_body_accepted"},
         {"exact needs the whole name", {"stdin_body"}, {}, true, ""},
         {"exact whole name", {"stdin_body_accepted"}, {}, true, "stdin_body_accepted"},
-        {"skip removes matches", {"body"}, {"accepted"}, false,
+        {"skip removes matches",
+         {"body"},
+         {"accepted"},
+         false,
          "positional_mangled_body_rejected(ignored),stdin_body_must_abort"},
         {"skip alone", {}, {"stdin", "positional"}, false, "message_file_body_accepted"},
-        {"exact skip of a part removes nothing", {}, {"stdin"}, true,
+        {"exact skip of a part removes nothing",
+         {},
+         {"stdin"},
+         true,
          "message_file_body_accepted,positional_mangled_body_rejected(ignored),"
          "stdin_body_accepted,stdin_body_must_abort"},
-        {"exact skip of a whole name", {}, {"stdin_body_accepted"}, true,
+        {"exact skip of a whole name",
+         {},
+         {"stdin_body_accepted"},
+         true,
          "message_file_body_accepted,positional_mangled_body_rejected(ignored),"
          "stdin_body_must_abort"},
         {"empty skip removes all", {}, {""}, false, ""},

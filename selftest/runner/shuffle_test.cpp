@@ -23,7 +23,8 @@ std::vector<CaseDescriptor> cases_named(const std::vector<std::string_view>& nam
 
 std::vector<std::string_view> names_of(const std::vector<CaseDescriptor>& cases) {
     std::vector<std::string_view> names;
-    for (const CaseDescriptor& descriptor : cases) names.push_back(descriptor.name);
+    for (const CaseDescriptor& descriptor : cases)
+        names.push_back(descriptor.name);
     return names;
 }
 
@@ -54,12 +55,12 @@ TEST(ShuffleCases, FixedSeedsGiveFixedOrders) {
 
 TEST(ShuffleCases, OrderDependsOnTheNamesInTheirCurrentOrder) {
     // The names' hash is taken over the order the cases arrive in.
-    EXPECT_EQ(shuffled(7, {"fails_with_message", "passes", "prints_then_fails",
-                           "prints_then_passes"}),
-              (Names{"fails_with_message", "passes", "prints_then_fails", "prints_then_passes"}));
-    EXPECT_EQ(shuffled(0, {"fails_with_message", "passes", "prints_then_fails",
-                           "prints_then_passes"}),
-              (Names{"fails_with_message", "passes", "prints_then_passes", "prints_then_fails"}));
+    EXPECT_EQ(
+        shuffled(7, {"fails_with_message", "passes", "prints_then_fails", "prints_then_passes"}),
+        (Names{"fails_with_message", "passes", "prints_then_fails", "prints_then_passes"}));
+    EXPECT_EQ(
+        shuffled(0, {"fails_with_message", "passes", "prints_then_fails", "prints_then_passes"}),
+        (Names{"fails_with_message", "passes", "prints_then_passes", "prints_then_fails"}));
 }
 
 TEST(ShuffleCases, OneOrNoCaseStaysAsItIs) {

@@ -16,13 +16,14 @@ constexpr SipKey paper_key{0x0706050403020100ULL, 0x0f0e0d0c0b0a0908ULL};
 
 std::string counting_bytes(std::size_t length) {
     std::string bytes;
-    for (std::size_t i = 0; i < length; ++i) bytes.push_back(static_cast<char>(i));
+    for (std::size_t i = 0; i < length; ++i)
+        bytes.push_back(static_cast<char>(i));
     return bytes;
 }
 
 // Second implementation: a byte-fed state machine instead of whole-word loads.
 class ReferenceSip {
-public:
+  public:
     ReferenceSip(SipKey key, int c, int d) : c_(c), d_(d) {
         v_[0] = key.k0 ^ 0x736f6d6570736575ULL;
         v_[1] = key.k1 ^ 0x646f72616e646f6dULL;
@@ -32,31 +33,44 @@ public:
     void feed(unsigned char byte) {
         word_ |= static_cast<std::uint64_t>(byte) << (8 * (length_ % 8));
         ++length_;
-        if (length_ % 8 == 0) absorb();
+        if (length_ % 8 == 0)
+            absorb();
     }
     std::uint64_t finish() {
         word_ |= static_cast<std::uint64_t>(length_ % 256) << 56;
         absorb();
         v_[2] ^= 0xff;
-        for (int i = 0; i < d_; ++i) round();
+        for (int i = 0; i < d_; ++i)
+            round();
         return v_[0] ^ v_[1] ^ v_[2] ^ v_[3];
     }
 
-private:
+  private:
     static std::uint64_t rot(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
     void round() {
         std::uint64_t& a = v_[0];
         std::uint64_t& b = v_[1];
         std::uint64_t& c = v_[2];
         std::uint64_t& d = v_[3];
-        a += b; b = rot(b, 13); b ^= a; a = rot(a, 32);
-        c += d; d = rot(d, 16); d ^= c;
-        a += d; d = rot(d, 21); d ^= a;
-        c += b; b = rot(b, 17); b ^= c; c = rot(c, 32);
+        a += b;
+        b = rot(b, 13);
+        b ^= a;
+        a = rot(a, 32);
+        c += d;
+        d = rot(d, 16);
+        d ^= c;
+        a += d;
+        d = rot(d, 21);
+        d ^= a;
+        c += b;
+        b = rot(b, 17);
+        b ^= c;
+        c = rot(c, 32);
     }
     void absorb() {
         v_[3] ^= word_;
-        for (int i = 0; i < c_; ++i) round();
+        for (int i = 0; i < c_; ++i)
+            round();
         v_[0] ^= word_;
         word_ = 0;
     }
@@ -69,7 +83,8 @@ private:
 
 std::uint64_t reference(const std::string& bytes, SipKey key, int c, int d) {
     ReferenceSip sip(key, c, d);
-    for (const char byte : bytes) sip.feed(static_cast<unsigned char>(byte));
+    for (const char byte : bytes)
+        sip.feed(static_cast<unsigned char>(byte));
     return sip.finish();
 }
 
@@ -78,8 +93,8 @@ TEST(SipHash, MatchesPublishedSipHash24Vectors) {
         std::size_t length;
         std::uint64_t hash;
     } vectors[] = {
-        {0, 0x726fdb47dd0e0e31ULL},  {1, 0x74f839c593dc67fdULL},  {2, 0x0d6c8009d9a94f5aULL},
-        {3, 0x85676696d7fb7e2dULL},  {15, 0xa129ca6149be45e5ULL}, {63, 0x958a324ceb064572ULL},
+        {0, 0x726fdb47dd0e0e31ULL}, {1, 0x74f839c593dc67fdULL},  {2, 0x0d6c8009d9a94f5aULL},
+        {3, 0x85676696d7fb7e2dULL}, {15, 0xa129ca6149be45e5ULL}, {63, 0x958a324ceb064572ULL},
     };
     for (const auto& vector : vectors) {
         EXPECT_EQ(siphash(counting_bytes(vector.length), paper_key, 2, 4), vector.hash)

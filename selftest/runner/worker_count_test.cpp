@@ -20,7 +20,8 @@ TEST(WorkerCount, OptionWinsOverTheEnvironment) {
 TEST(WorkerCount, EnvironmentSettingIsADecimalNumber) {
     testing::ScopedEnv env;
     RunConfig config;
-    for (const auto& [value, expected] : {std::pair{"5", 5u}, std::pair{"+4", 4u}, std::pair{"1", 1u}}) {
+    for (const auto& [value, expected] :
+         {std::pair{"5", 5u}, std::pair{"+4", 4u}, std::pair{"1", 1u}}) {
         env.set("CASERUN_TEST_THREADS", value);
         EXPECT_EQ(worker_count(config), expected) << value;
     }

@@ -17,13 +17,18 @@ namespace {
 
 std::optional<std::uint64_t> number_variable(std::string_view name) {
     const std::optional<std::string> value = caserun::get_env_text(name);
-    if (!value) return std::nullopt;
-    caserun::Result<std::uint64_t, std::string> parsed = caserun::parse_decimal<std::uint64_t>(*value);
-    if (!parsed) return std::nullopt;
+    if (!value)
+        return std::nullopt;
+    caserun::Result<std::uint64_t, std::string> parsed =
+        caserun::parse_decimal<std::uint64_t>(*value);
+    if (!parsed)
+        return std::nullopt;
     return parsed.value();
 }
 
-void suite_entry() { caserun::run_test_table(generated_test_table); }
+void suite_entry() {
+    caserun::run_test_table(generated_test_table);
+}
 
 }  // namespace
 

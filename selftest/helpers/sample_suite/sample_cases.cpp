@@ -24,18 +24,26 @@ struct Signal {
 
 Signal quick_finished;
 
-void throw_escaped() { throw std::runtime_error("escaped through noexcept"); }
+void throw_escaped() {
+    throw std::runtime_error("escaped through noexcept");
+}
 
 // An exception may not leave this function: the process ends through `std::terminate`.
-void call_without_exceptions() noexcept { throw_escaped(); }
+void call_without_exceptions() noexcept {
+    throw_escaped();
+}
 
 }  // namespace
 
 CASERUN_TEST(passes) {}
 
-CASERUN_TEST(fails_with_message) { caserun::fail("expected 42, got 41"); }
+CASERUN_TEST(fails_with_message) {
+    caserun::fail("expected 42, got 41");
+}
 
-CASERUN_TEST(prints_then_passes) { caserun::print_out("shown only with --show-output\n"); }
+CASERUN_TEST(prints_then_passes) {
+    caserun::print_out("shown only with --show-output\n");
+}
 
 CASERUN_TEST(prints_then_fails) {
     caserun::print_out("a line on stdout\n");
@@ -64,8 +72,10 @@ CASERUN_TEST(late_finisher) {
 
 CASERUN_TEST(thread_prints) {
     caserun::print_out("before the thread\n");
-    caserun::ChildThread child = caserun::start_thread([] { caserun::print_out("from the thread\n"); });
-    if (!child.join()) caserun::fail("the thread aborted");
+    caserun::ChildThread child =
+        caserun::start_thread([] { caserun::print_out("from the thread\n"); });
+    if (!child.join())
+        caserun::fail("the thread aborted");
     caserun::print_out("after the thread\n");
 }
 
@@ -73,9 +83,13 @@ CASERUN_TEST(thread_aborts_after_ok) {
     caserun::ChildThread child = caserun::start_thread([] { caserun::fail("the thread gave up"); });
 }
 
-CASERUN_TEST_IGNORED(ignored_case, "waiting for a fix") { caserun::fail("must not run"); }
+CASERUN_TEST_IGNORED(ignored_case, "waiting for a fix") {
+    caserun::fail("must not run");
+}
 
-CASERUN_TEST(throws_std_exception) { throw std::runtime_error("disk on fire"); }
+CASERUN_TEST(throws_std_exception) {
+    throw std::runtime_error("disk on fire");
+}
 
 CASERUN_TEST(prints_invalid_utf8) {
     caserun::print_out("bytes \xff\xfe end\n");

@@ -1,0 +1,38 @@
+// Writes the given number of bytes to standard output and as many to standard error at the
+// same time, in 64 KiB writes, without ever reading its input.
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t write_size = 64 * 1024;
+
+bool flood(int descriptor, unsigned long long total) {
+    const std::vector<char> block(write_size, 'x');
+    while (total > 0) {
+        const std::size_t size = total < write_size ? static_cast<std::size_t>(total) : write_size;
+        const ssize_t written = ::write(descriptor, block.data(), size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        total -= static_cast<unsigned long long>(written);
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const unsigned long long total = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 0;
+    bool error_ok = false;
+    std::thread error_writer([&] { error_ok = flood(2, total); });
+    const bool output_ok = flood(1, total);
+    error_writer.join();
+    return output_ok && error_ok ? 0 : 1;
+}
