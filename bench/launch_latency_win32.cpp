@@ -7,6 +7,7 @@
 // Prints one JSON line per mode and round with the mean and the median time of one run.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -104,7 +105,12 @@ HANDLE start_reader(Reader& reader) {
     return thread;
 }
 
-void run_raw(const std::wstring& child, bool named) {
+// Wine now and then refuses a process start with ERROR_INTERNAL_ERROR when the machine is
+// busy; such a start is made again (and counted), whichever side met it.
+constexpr DWORD refused_start = ERROR_INTERNAL_ERROR;
+
+// False when the start was refused with `refused_start`.
+bool run_raw(const std::wstring& child, bool named) {
     Pipe pipes[3];
     for (int stream = 0; stream < 3; ++stream) {
         pipes[stream] = named ? named_pipe(stream == 0) : anonymous_pipe(stream == 0);
@@ -119,7 +125,13 @@ void run_raw(const std::wstring& child, bool named) {
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(child.c_str(), command_line.data(), nullptr, nullptr, TRUE,
                         CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &process)) {
-        die_with_code("CreateProcessW");
+        if (GetLastError() != refused_start)
+            die_with_code("CreateProcessW");
+        for (const Pipe& pipe : pipes) {
+            CloseHandle(pipe.child);
+            CloseHandle(pipe.own);
+        }
+        return false;
     }
     CloseHandle(process.hThread);
     for (const Pipe& pipe : pipes)
@@ -138,16 +150,20 @@ void run_raw(const std::wstring& child, bool named) {
     CloseHandle(readers[1]);
     if (code != 0)
         bench::die("the child failed");
+    return true;
 }
 
-void run_launcher(const std::string& child) {
+bool run_launcher(const std::string& child) {
     caserun::LaunchDescription description;
     description.program = child;
     caserun::PlatformResult<caserun::CapturedRun> run = caserun::run_captured(description);
+    if (!run && run.error().os_code() == static_cast<std::int32_t>(refused_start))
+        return false;
     if (!run)
         bench::die("run_captured: " + run.error().debug_text());
     if (run.value().status != 0)
         bench::die("the child failed");
+    return true;
 }
 
 }  // namespace
@@ -167,12 +183,16 @@ int main(int argc, char** argv) {
             const std::string name = mode;
             std::vector<double> times;
             times.reserve(count);
+            unsigned long long refusals = 0;
             for (unsigned long long i = 0; i < count; ++i) {
                 const bench::Clock::time_point start = bench::Clock::now();
-                if (name == "run_captured") {
-                    run_launcher(child);
-                } else {
-                    run_raw(wide_child, name == "raw_named");
+                const bool ran = name == "run_captured" ? run_launcher(child)
+                                                        : run_raw(wide_child, name == "raw_named");
+                if (!ran) {
+                    if (++refusals > count / 10 + 3)
+                        bench::die("too many refused process starts");
+                    --i;
+                    continue;
                 }
                 times.push_back(bench::seconds_since(start));
             }
@@ -186,6 +206,7 @@ int main(int argc, char** argv) {
                 .add("count", static_cast<double>(count))
                 .add("seconds_per_run", total / static_cast<double>(count))
                 .add("median_seconds", times[times.size() / 2])
+                .add("refused_starts", static_cast<double>(refusals))
                 .print();
         }
     }

@@ -327,8 +327,10 @@ class Bench:
         lines = run_json(["wine", str(program), "--child", "Z:" + str(child).replace("/", "\\"),
                           "--count", str(count), "--rounds", str(self.rounds)], env=env)
         results = {}
+        refused = 0
         for line in lines:
             results.setdefault(line["mode"], []).append(line["median_seconds"])
+            refused += int(line.get("refused_starts", 0))
         item = "6 Wine latency"
         names = {"run_captured": "run_captured", "raw_named": "limit: CreateProcessW, named pipes, 2 threads",
                  "raw_anonymous": "CreateProcessW, anonymous pipes, 2 threads"}
@@ -336,6 +338,7 @@ class Bench:
             self.table.add(item, name + " per run", results[mode], "us")
         ratio = [a / b for a, b in zip(results["run_captured"], results["raw_named"])]
         self.table.add(item, "run_captured / limit", ratio, "x", "<= 1.15x", statistics.median(ratio) <= 1.15)
+        self.table.note(item, "starts refused by Wine and made again", str(refused))
         self.table.add(item, "run_captured / anonymous pipes",
                        [a / b for a, b in zip(results["run_captured"], results["raw_anonymous"])], "x")
 

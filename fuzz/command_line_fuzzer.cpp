@@ -24,8 +24,8 @@ using namespace caserun;
 using caserun::fuzz::check_invariant;
 
 constexpr std::array<std::string_view, 7> settings_variables = {
-    unstable_variable,    no_capture_variable,       shuffle_variable,     shuffle_seed_variable,
-    unit_time_variable,   integration_time_variable, doctest_time_variable};
+    unstable_variable,  no_capture_variable,       shuffle_variable,     shuffle_seed_variable,
+    unit_time_variable, integration_time_variable, doctest_time_variable};
 
 constexpr std::string_view logfile_warning = "warning: `--logfile` is deprecated";
 constexpr std::string_view help_failure_prefix = "io error when writing the help text: ";
@@ -37,7 +37,8 @@ class RecordingOutput : public ParserOutput {
     PlatformResult<void> write_help(std::string_view text) override {
         ++help_writes;
         help = text;
-        if (help_fails_) return err(PlatformError::fixed(ErrorKind::BrokenPipe, "sink closed"));
+        if (help_fails_)
+            return err(PlatformError::fixed(ErrorKind::BrokenPipe, "sink closed"));
         return {};
     }
     void write_warning(std::string_view text) override { warnings.emplace_back(text); }
@@ -53,7 +54,8 @@ class RecordingOutput : public ParserOutput {
 // A malformed seed or time limit stops the process on purpose (status 101); such values are
 // left out, so that a deliberate stop is never taken for a crash.
 bool stops_the_run(std::string_view name, const std::string& value) {
-    if (name == shuffle_seed_variable) return !parse_decimal<std::uint64_t>(value).ok();
+    if (name == shuffle_seed_variable)
+        return !parse_decimal<std::uint64_t>(value).ok();
     if (name == unit_time_variable || name == integration_time_variable ||
         name == doctest_time_variable) {
         return !parse_time_threshold(name, value).ok();
@@ -63,11 +65,13 @@ bool stops_the_run(std::string_view name, const std::string& value) {
 
 std::vector<std::string> split_at_nul(std::string_view text) {
     std::vector<std::string> fields;
-    if (text.empty()) return fields;
+    if (text.empty())
+        return fields;
     while (true) {
         const std::size_t nul = text.find('\0');
         fields.emplace_back(text.substr(0, nul));
-        if (nul == std::string_view::npos) return fields;
+        if (nul == std::string_view::npos)
+            return fields;
         text.remove_prefix(nul + 1);
     }
 }
@@ -91,8 +95,10 @@ class SavedSettings {
 };
 
 std::string outcome_summary(const ParseOutcome& outcome) {
-    if (std::holds_alternative<HelpPrinted>(outcome)) return "help";
-    if (const auto* error = std::get_if<CommandLineError>(&outcome)) return "error " + error->text;
+    if (std::holds_alternative<HelpPrinted>(outcome))
+        return "help";
+    if (const auto* error = std::get_if<CommandLineError>(&outcome))
+        return "error " + error->text;
     const RunConfig& config = std::get<RunConfig>(outcome);
     std::string summary = "config";
     summary += config.list ? " list" : "";
@@ -136,7 +142,8 @@ void check_outcome(const ParseOutcome& outcome, const RecordingOutput& output, b
     // Every filter is an argument given, never a piece of one.
     for (const std::string& filter : config.filters) {
         bool given = false;
-        for (std::size_t i = 1; i < args.size() && !given; ++i) given = args[i] == filter;
+        for (std::size_t i = 1; i < args.size() && !given; ++i)
+            given = args[i] == filter;
         check_invariant(given, "a filter that is not one of the arguments");
     }
 }
@@ -144,7 +151,8 @@ void check_outcome(const ParseOutcome& outcome, const RecordingOutput& output, b
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) return 0;
+    if (size == 0)
+        return 0;
     const std::uint8_t flags = data[0];
     const bool help_fails = (flags & 0x80) != 0;
     std::vector<std::string> fields = split_at_nul(caserun::fuzz::input_text(data + 1, size - 1));
@@ -156,7 +164,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if ((flags >> i) & 1) {
             value = next_field < fields.size() ? fields[next_field] : std::string();
             ++next_field;
-            if (stops_the_run(settings_variables[i], *value)) value.reset();
+            if (stops_the_run(settings_variables[i], *value))
+                value.reset();
         }
         caserun::fuzz::write_process_variable(settings_variables[i], value);
     }

@@ -16,7 +16,8 @@ namespace caserun::fuzz {
 /// Stops the process with `what` on standard error when `holds` is false. An abort is what
 /// libFuzzer records as a crash and what fails the replay test.
 inline void check_invariant(bool holds, std::string_view what) {
-    if (holds) return;
+    if (holds)
+        return;
     std::fprintf(stderr, "invariant broken: %.*s\n", static_cast<int>(what.size()), what.data());
     std::fflush(stderr);
     std::abort();

@@ -16,9 +16,12 @@ namespace {
 using caserun::fuzz::check_invariant;
 
 std::optional<unsigned> hex_value(char c) {
-    if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
-    if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
+    if (c >= '0' && c <= '9')
+        return static_cast<unsigned>(c - '0');
+    if (c >= 'a' && c <= 'f')
+        return static_cast<unsigned>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F')
+        return static_cast<unsigned>(c - 'A' + 10);
     return std::nullopt;
 }
 
@@ -30,42 +33,65 @@ std::optional<std::string> unescape_json_body(std::string_view body) {
     for (std::size_t at = 0; at < body.size(); ++at) {
         const char c = body[at];
         const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || byte < 0x20) return std::nullopt;
+        if (c == '"' || byte < 0x20)
+            return std::nullopt;
         if (c != '\\') {
             out += c;
             continue;
         }
-        if (++at >= body.size()) return std::nullopt;
+        if (++at >= body.size())
+            return std::nullopt;
         switch (body[at]) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case '/': out += '/'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
+            case '"':
+                out += '"';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case '/':
+                out += '/';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
             case 'u': {
-                if (body.size() - at < 5) return std::nullopt;
+                if (body.size() - at < 5)
+                    return std::nullopt;
                 unsigned value = 0;
                 for (std::size_t i = 1; i <= 4; ++i) {
                     const std::optional<unsigned> digit = hex_value(body[at + i]);
-                    if (!digit) return std::nullopt;
+                    if (!digit)
+                        return std::nullopt;
                     value = value * 16 + *digit;
                 }
-                if (value > 0xFF) return std::nullopt;
+                if (value > 0xFF)
+                    return std::nullopt;
                 out += static_cast<char>(value);
                 at += 4;
                 break;
             }
-            default: return std::nullopt;
+            default:
+                return std::nullopt;
         }
     }
     return out;
 }
 
 void check_real_text(double value) {
-    if (!std::isfinite(value)) return;
+    if (!std::isfinite(value))
+        return;
     const std::string text = caserun::real_text(value);
     check_invariant(text.find_first_of("eE") == std::string::npos, "real_text wrote an exponent");
     check_invariant(text != "-0", "negative zero written with its sign");
@@ -93,7 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string appended = "prefix";
     caserun::append_json_escaped(appended, input);
-    check_invariant(appended == "prefix" + escaped, "append_json_escaped differs from json_escaped");
+    check_invariant(appended == "prefix" + escaped,
+                    "append_json_escaped differs from json_escaped");
 
     if (size >= sizeof(double)) {
         double value = 0;

@@ -6,7 +6,8 @@ namespace caserun::fuzz {
 
 std::optional<std::string> read_process_variable(std::string_view name) {
     const char* value = std::getenv(std::string(name).c_str());
-    if (value == nullptr) return std::nullopt;
+    if (value == nullptr)
+        return std::nullopt;
     return std::string(value);
 }
 

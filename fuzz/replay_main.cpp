@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 
 bool read_file(const fs::path& path, std::string& bytes) {
     std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
+    if (!file)
+        return false;
     bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     return !file.bad();
 }
@@ -28,15 +29,18 @@ bool read_file(const fs::path& path, std::string& bytes) {
 bool collect_inputs(const fs::path& argument, std::vector<fs::path>& inputs) {
     std::error_code error;
     if (!fs::is_directory(argument, error)) {
-        if (!fs::is_regular_file(argument, error)) return false;
+        if (!fs::is_regular_file(argument, error))
+            return false;
         inputs.push_back(argument);
         return true;
     }
     std::vector<fs::path> found;
     for (const fs::directory_entry& entry : fs::directory_iterator(argument, error)) {
-        if (entry.is_regular_file(error)) found.push_back(entry.path());
+        if (entry.is_regular_file(error))
+            found.push_back(entry.path());
     }
-    if (error) return false;
+    if (error)
+        return false;
     std::sort(found.begin(), found.end());
     inputs.insert(inputs.end(), found.begin(), found.end());
     return true;

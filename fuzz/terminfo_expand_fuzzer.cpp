@@ -25,7 +25,8 @@ class InputReader {
 
     std::int32_t number() {
         std::uint32_t value = 0;
-        for (int shift = 0; shift < 32; shift += 8) value |= std::uint32_t{byte()} << shift;
+        for (int shift = 0; shift < 32; shift += 8)
+            value |= std::uint32_t{byte()} << shift;
         return static_cast<std::int32_t>(value);
     }
 

@@ -32,7 +32,8 @@ bool is_standard(std::span<const std::string_view> names, std::string_view name)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes = caserun::fuzz::input_text(data, size);
     const std::optional<TerminfoDescription> description = parse_exact(bytes);
-    if (!description) return 0;
+    if (!description)
+        return 0;
 
     check_invariant(!description->names.empty(), "a description without a name");
     for (const auto& [name, value] : description->numbers) {

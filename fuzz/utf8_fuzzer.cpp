@@ -34,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_invariant(caserun::fuzz::reference_is_valid(decoded), "decoded text is not valid UTF-8");
     const bool valid = caserun::fuzz::reference_is_valid(input);
     check_invariant(caserun::is_valid_utf8(input) == valid, "is_valid_utf8 disagrees");
-    if (valid) check_invariant(decoded == input, "valid input changed by decoding");
+    if (valid)
+        check_invariant(decoded == input, "valid input changed by decoding");
     return 0;
 }

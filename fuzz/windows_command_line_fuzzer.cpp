@@ -29,24 +29,31 @@ std::vector<std::wstring> split_command_line(std::wstring_view line) {
     std::wstring program;
     if (at < line.size() && line[at] == L'"') {
         ++at;
-        while (at < line.size() && line[at] != L'"') program += line[at++];
-        if (at < line.size()) ++at;
+        while (at < line.size() && line[at] != L'"')
+            program += line[at++];
+        if (at < line.size())
+            ++at;
     } else {
-        while (at < line.size() && line[at] != L' ' && line[at] != L'\t') program += line[at++];
+        while (at < line.size() && line[at] != L' ' && line[at] != L'\t')
+            program += line[at++];
     }
     words.push_back(program);
 
     while (true) {
-        while (at < line.size() && (line[at] == L' ' || line[at] == L'\t')) ++at;
-        if (at >= line.size()) return words;
+        while (at < line.size() && (line[at] == L' ' || line[at] == L'\t'))
+            ++at;
+        if (at >= line.size())
+            return words;
         std::wstring word;
         bool quoted = false;
         while (at < line.size()) {
             const wchar_t c = line[at];
-            if (!quoted && (c == L' ' || c == L'\t')) break;
+            if (!quoted && (c == L' ' || c == L'\t'))
+                break;
             if (c == L'\\') {
                 std::size_t backslashes = 0;
-                while (at < line.size() && line[at] == L'\\') ++backslashes, ++at;
+                while (at < line.size() && line[at] == L'\\')
+                    ++backslashes, ++at;
                 if (at < line.size() && line[at] == L'"') {
                     word.append(backslashes / 2, L'\\');
                     if (backslashes % 2 == 1) {
@@ -77,11 +84,13 @@ std::vector<std::wstring> split_command_line(std::wstring_view line) {
 
 std::vector<std::string> split_at_nul(std::string_view text) {
     std::vector<std::string> fields;
-    if (text.empty()) return fields;
+    if (text.empty())
+        return fields;
     while (true) {
         const std::size_t nul = text.find('\0');
         fields.emplace_back(text.substr(0, nul));
-        if (nul == std::string_view::npos) return fields;
+        if (nul == std::string_view::npos)
+            return fields;
         text.remove_prefix(nul + 1);
     }
 }
@@ -89,10 +98,12 @@ std::vector<std::string> split_at_nul(std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) return 0;
+    if (size == 0)
+        return 0;
     const bool program_given = (data[0] & 1) != 0;
     const bool plant_nul = (data[0] & 2) != 0;
-    std::vector<std::string> arguments = split_at_nul(caserun::fuzz::input_text(data + 1, size - 1));
+    std::vector<std::string> arguments =
+        split_at_nul(caserun::fuzz::input_text(data + 1, size - 1));
 
     std::wstring program = L"C:\\Program Files\\vorn\\vorn.exe";
     if (program_given && !arguments.empty()) {

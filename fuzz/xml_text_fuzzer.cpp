@@ -43,15 +43,19 @@ std::optional<std::string> read_cdata_form(std::string_view form) {
     bool first = true;
     std::size_t empty_inner_sections = 0;
     while (true) {
-        if (!form.starts_with(section_start)) return std::nullopt;
+        if (!form.starts_with(section_start))
+            return std::nullopt;
         form.remove_prefix(section_start.size());
         const std::size_t end = form.find(section_end);
-        if (end == std::string_view::npos) return std::nullopt;
+        if (end == std::string_view::npos)
+            return std::nullopt;
         text.append(form.substr(0, end));
         form.remove_prefix(end + section_end.size());
         const bool empty = end == 0;
-        if (form.empty()) break;
-        if (empty && !first) ++empty_inner_sections;
+        if (form.empty())
+            break;
+        if (empty && !first)
+            ++empty_inner_sections;
         first = false;
         // A section is followed by another one (a split "]]>" or "<?") or by references.
         while (form.starts_with("&#xA;") || form.starts_with("&#xD;")) {
@@ -59,13 +63,14 @@ std::optional<std::string> read_cdata_form(std::string_view form) {
             form.remove_prefix(5);
         }
     }
-    if (empty_inner_sections != 0) return std::nullopt;
+    if (empty_inner_sections != 0)
+        return std::nullopt;
     return text;
 }
 
 std::optional<std::string> read_attribute_value(std::string_view value) {
     static constexpr std::pair<std::string_view, char> references[] = {
-        {"&amp;", '&'}, {"&lt;", '<'},    {"&gt;", '>'},   {"&quot;", '"'},
+        {"&amp;", '&'},  {"&lt;", '<'},   {"&gt;", '>'},  {"&quot;", '"'},
         {"&#x9;", '\t'}, {"&#xA;", '\n'}, {"&#xD;", '\r'}};
     std::string out;
     while (!value.empty()) {
@@ -83,7 +88,8 @@ std::optional<std::string> read_attribute_value(std::string_view value) {
                 break;
             }
         }
-        if (!known) return std::nullopt;
+        if (!known)
+            return std::nullopt;
     }
     return out;
 }

@@ -91,9 +91,10 @@ std::optional<RunningCase> start_case(const RunConfig& config, bool force_ignore
     if (!seams::refuse_case_threads()) {
         auto aborted_after_send = std::make_shared<std::atomic<bool>>(false);
         PlatformResult<NativeThread> thread = start_native_thread(
-            [run, name, aborted_after_send]() mutable {
-                set_current_thread_name(std::move(name));
+            [run, name, aborted_after_send] {
+                set_current_thread_name(name);
                 aborted_after_send->store(run_case_here(run));
+                set_current_thread_name({});
             },
             case_thread_stack_size(), name);
         if (thread)

@@ -3,6 +3,7 @@
 #include "runner/abort_catching.h"
 #include "runner/case_abort.h"
 #include "runner/output_capture.h"
+#include "runner/thread_slot.h"
 #include "runner/thread_stack.h"
 
 namespace caserun {
@@ -22,15 +23,13 @@ struct ChildThread::State {
 
 namespace {
 
-thread_local std::shared_ptr<CaseThreadGroup> thread_group;
+thread_local std::shared_ptr<CaseThreadGroup>* thread_group = nullptr;
 
 }  // namespace
 
 std::shared_ptr<CaseThreadGroup> exchange_current_thread_group(
     std::shared_ptr<CaseThreadGroup> group) {
-    std::shared_ptr<CaseThreadGroup> previous = std::move(thread_group);
-    thread_group = std::move(group);
-    return previous;
+    return exchange_thread_slot(thread_group, std::move(group));
 }
 
 ChildThread::ChildThread(NativeThread thread, std::shared_ptr<State> state)
@@ -77,7 +76,7 @@ void ChildThread::detach() {
 
 ChildThread start_thread(std::function<void()> body) {
     auto state = std::make_shared<ChildThread::State>();
-    state->group = thread_group;
+    state->group = read_thread_slot(thread_group);
     std::shared_ptr<CaptureBuffer> capture = capture_is_inherited() ? current_capture() : nullptr;
     auto run = [state, capture = std::move(capture), body = std::move(body)]() mutable {
         exchange_current_capture(std::move(capture));

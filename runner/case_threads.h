@@ -20,7 +20,8 @@ struct CaseThreadGroup {
     std::atomic<bool> unobserved_abort{false};
 };
 
-/// Gives the calling thread `group` (null: none) and returns the one it had.
+/// Gives the calling thread `group` (null: none) and returns the one it had. A thread gives back
+/// its group (passes null) before it ends.
 std::shared_ptr<CaseThreadGroup> exchange_current_thread_group(
     std::shared_ptr<CaseThreadGroup> group);
 

@@ -11,6 +11,7 @@
 
 namespace caserun {
 
+/// The channel between case threads and the run loop; `T` is what one case hands back.
 template <class T>
 class Channel {
   public:

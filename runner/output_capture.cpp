@@ -1,18 +1,19 @@
 #include "runner/output_capture.h"
 
 #include "runner/std_streams.h"
+#include "runner/thread_slot.h"
 
 namespace caserun {
 namespace {
 
-thread_local std::shared_ptr<CaptureBuffer> thread_capture;
+thread_local std::shared_ptr<CaptureBuffer>* thread_capture = nullptr;
 std::atomic<bool> inheritance_on{false};
 
 void print_to(StdStream stream, std::string_view text) {
     if (text.empty())
         return;
-    if (thread_capture) {
-        thread_capture->append(text);
+    if (thread_capture != nullptr) {
+        (*thread_capture)->append(text);
         return;
     }
     // A case cannot act on a failed write to the console, so the error is dropped.
@@ -49,13 +50,11 @@ std::optional<std::string> CaptureBuffer::take_for_abort() {
 }
 
 std::shared_ptr<CaptureBuffer> current_capture() {
-    return thread_capture;
+    return read_thread_slot(thread_capture);
 }
 
 std::shared_ptr<CaptureBuffer> exchange_current_capture(std::shared_ptr<CaptureBuffer> capture) {
-    std::shared_ptr<CaptureBuffer> previous = std::move(thread_capture);
-    thread_capture = std::move(capture);
-    return previous;
+    return exchange_thread_slot(thread_capture, std::move(capture));
 }
 
 void set_capture_inheritance(bool on) {

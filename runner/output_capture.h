@@ -41,7 +41,8 @@ class CaptureBuffer {
 /// The calling thread's capture, or null.
 std::shared_ptr<CaptureBuffer> current_capture();
 
-/// Gives the calling thread `capture` (null: none) and returns the one it had.
+/// Gives the calling thread `capture` (null: none) and returns the one it had. A thread gives
+/// back its capture (passes null) before it ends.
 std::shared_ptr<CaptureBuffer> exchange_current_capture(std::shared_ptr<CaptureBuffer> capture);
 
 /// The thread-start hook: while on, threads started through `start_thread` share the capture

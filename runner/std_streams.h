@@ -9,6 +9,7 @@
 
 namespace caserun {
 
+/// Standard output or standard error.
 enum class StdStream { output, error };
 
 /// The lock that keeps writes to `stream` whole. The abort hook takes the error lock before

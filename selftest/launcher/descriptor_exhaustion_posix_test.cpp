@@ -31,7 +31,8 @@ rlim_t limit_leaving(int free) {
     for (int found = 0;; ++fd) {
         errno = 0;
         if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-            if (found == free) break;
+            if (found == free)
+                break;
             ++found;
         }
     }
@@ -39,7 +40,8 @@ rlim_t limit_leaving(int free) {
 }
 
 std::string describe(const PlatformResult<CapturedRun>& run) {
-    if (!run) return "error " + run.error().debug_text();
+    if (!run)
+        return "error " + run.error().debug_text();
     return "ok " + std::to_string(run->status) + " " + run->stdout_bytes;
 }
 
@@ -50,7 +52,8 @@ std::string exhaustion_report() {
     ::getrlimit(RLIMIT_NOFILE, &original);
     const std::size_t handles = open_handle_count();
     const std::size_t threads = process_thread_count();
-    const LaunchDescription description = double_launch({{"DOUBLE_STDOUT_HEX", tool_double::to_hex("out")}});
+    const LaunchDescription description =
+        double_launch({{"DOUBLE_STDOUT_HEX", tool_double::to_hex("out")}});
     std::ostringstream report;
     for (int free = 0; free <= most_free_descriptors; ++free) {
         rlimit lowered = original;
@@ -59,9 +62,12 @@ std::string exhaustion_report() {
         const PlatformResult<CapturedRun> run = run_captured(description);
         ::setrlimit(RLIMIT_NOFILE, &original);
         report << free << ": " << describe(run);
-        if (open_handle_count() != handles) report << " (descriptors left open)";
-        if (process_thread_count() != threads) report << " (threads left running)";
-        if (child_processes_remain()) report << " (a child not waited for)";
+        if (open_handle_count() != handles)
+            report << " (descriptors left open)";
+        if (process_thread_count() != threads)
+            report << " (threads left running)";
+        if (child_processes_remain())
+            report << " (a child not waited for)";
         report << "\n";
     }
     report << "after: " << describe(run_captured(description)) << "\n";
@@ -77,8 +83,10 @@ TEST(DescriptorExhaustion, EachStepFailsCleanlyAndRunsWorkAgainAfterwards) {
         ::close(report_pipe[0]);
         const std::string report = exhaustion_report();
         for (std::size_t done = 0; done < report.size();) {
-            const ssize_t wrote = ::write(report_pipe[1], report.data() + done, report.size() - done);
-            if (wrote <= 0) ::_exit(2);
+            const ssize_t wrote =
+                ::write(report_pipe[1], report.data() + done, report.size() - done);
+            if (wrote <= 0)
+                ::_exit(2);
             done += static_cast<std::size_t>(wrote);
         }
         ::_exit(0);
@@ -92,11 +100,13 @@ TEST(DescriptorExhaustion, EachStepFailsCleanlyAndRunsWorkAgainAfterwards) {
     ::close(report_pipe[0]);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status << "\n" << report;
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status << "\n"
+                                                               << report;
 
     // Each count of free descriptors gives the platform's error until there are enough, and a
     // complete run from then on.
-    const std::string too_many = "error Os { code: 24, kind: Uncategorized, message: \"Too many open files\" }";
+    const std::string too_many =
+        "error Os { code: 24, kind: Uncategorized, message: \"Too many open files\" }";
     std::istringstream lines(report);
     std::string line;
     std::vector<std::string> expected;
@@ -107,7 +117,8 @@ TEST(DescriptorExhaustion, EachStepFailsCleanlyAndRunsWorkAgainAfterwards) {
         expected.push_back(prefix + (enough ? "ok 0 out" : too_many));
         EXPECT_EQ(line, expected.back());
     }
-    EXPECT_TRUE(enough) << "no run worked even with " << most_free_descriptors << " free descriptors";
+    EXPECT_TRUE(enough) << "no run worked even with " << most_free_descriptors
+                        << " free descriptors";
     ASSERT_TRUE(std::getline(lines, line));
     EXPECT_EQ(line, "after: ok 0 out");
     EXPECT_FALSE(std::getline(lines, line)) << line;

@@ -14,5 +14,7 @@ int sequential_soak_runs();
 /// Runs made from `concurrent_soak_threads()` threads at once, in total.
 int concurrent_soak_runs();
 int concurrent_soak_threads();
+/// Whether the descriptor or handle count is held exactly after runs made at once.
+bool concurrent_handle_count_is_exact();
 
 }  // namespace caserun::testing

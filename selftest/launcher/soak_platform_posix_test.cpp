@@ -12,8 +12,17 @@ std::size_t process_thread_count() {
         std::distance(std::filesystem::directory_iterator("/proc/self/task"), {}));
 }
 
-int sequential_soak_runs() { return 2000; }
-int concurrent_soak_runs() { return 400; }
-int concurrent_soak_threads() { return 16; }
+int sequential_soak_runs() {
+    return 2000;
+}
+int concurrent_soak_runs() {
+    return 400;
+}
+int concurrent_soak_threads() {
+    return 16;
+}
+bool concurrent_handle_count_is_exact() {
+    return true;
+}
 
 }  // namespace caserun::testing

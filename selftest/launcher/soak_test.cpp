@@ -31,15 +31,18 @@ LaunchDescription soak_launch(int index) {
 
 // Empty when run `index` gave exactly what its double was told to give, else what differed.
 std::string check_soak_run(int index, const PlatformResult<CapturedRun>& run) {
-    if (!run) return "run " + std::to_string(index) + ": " + run.error().debug_text();
+    if (!run)
+        return "run " + std::to_string(index) + ": " + run.error().debug_text();
     std::string problems;
     if (run->status != static_cast<std::uint32_t>(index % 256)) {
         problems += " status " + std::to_string(run->status);
     }
-    if (run->stdout_bytes != "out " + std::to_string(index) + "\n" + filler_bytes(filler_per_stream, 0)) {
+    if (run->stdout_bytes !=
+        "out " + std::to_string(index) + "\n" + filler_bytes(filler_per_stream, 0)) {
         problems += " stdout of " + std::to_string(run->stdout_bytes.size()) + " bytes";
     }
-    if (run->stderr_bytes != "err " + std::to_string(index) + "\n" + filler_bytes(filler_per_stream, 1)) {
+    if (run->stderr_bytes !=
+        "err " + std::to_string(index) + "\n" + filler_bytes(filler_per_stream, 1)) {
         problems += " stderr of " + std::to_string(run->stderr_bytes.size()) + " bytes";
     }
     return problems.empty() ? "" : "run " + std::to_string(index) + ":" + problems;
@@ -50,12 +53,16 @@ struct ProcessState {
     std::size_t threads;
     bool children;
 
-    static ProcessState now() { return {open_handle_count(), process_thread_count(), child_processes_remain()}; }
+    static ProcessState now() {
+        return {open_handle_count(), process_thread_count(), child_processes_remain()};
+    }
 };
 
-void expect_same_state(const ProcessState& before) {
+void expect_same_state(const ProcessState& before, bool compare_handles = true) {
     const ProcessState after = ProcessState::now();
-    EXPECT_EQ(after.handles, before.handles) << "descriptors or handles left open";
+    if (compare_handles) {
+        EXPECT_EQ(after.handles, before.handles) << "descriptors or handles left open";
+    }
     EXPECT_EQ(after.threads, before.threads) << "threads left running";
     EXPECT_FALSE(after.children) << "a child process was not waited for";
 }
@@ -65,7 +72,8 @@ TEST(Soak, RunsOneAfterAnotherLeaveNothingBehind) {
     std::vector<std::string> problems;
     for (int index = 0; index < sequential_soak_runs(); ++index) {
         const std::string problem = check_soak_run(index, run_captured(soak_launch(index)));
-        if (!problem.empty()) problems.push_back(problem);
+        if (!problem.empty())
+            problems.push_back(problem);
     }
     EXPECT_EQ(problems, std::vector<std::string>{});
     expect_same_state(before);
@@ -84,7 +92,8 @@ std::vector<std::string> run_concurrently(int first, int last) {
             }
         });
     }
-    for (std::thread& thread : threads) thread.join();
+    for (std::thread& thread : threads)
+        thread.join();
     std::erase(problems, std::string());
     return problems;
 }
@@ -95,8 +104,9 @@ TEST(Soak, RunsAtOnceFromManyThreadsLeaveNothingBehind) {
     const int warm_up = concurrent_soak_threads();
     EXPECT_EQ(run_concurrently(0, warm_up), std::vector<std::string>{});
     const ProcessState before = ProcessState::now();
-    EXPECT_EQ(run_concurrently(warm_up, warm_up + concurrent_soak_runs()), std::vector<std::string>{});
-    expect_same_state(before);
+    EXPECT_EQ(run_concurrently(warm_up, warm_up + concurrent_soak_runs()),
+              std::vector<std::string>{});
+    expect_same_state(before, concurrent_handle_count_is_exact());
 }
 
 }  // namespace

@@ -53,21 +53,25 @@ BrokenRun run_with_stdout(int stdout_fd, const std::vector<std::string>& argumen
     std::vector<std::string> words = {program};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
+    for (std::string& word : words)
+        argv.push_back(word.data());
     argv.push_back(nullptr);
     // The outer environment must not switch capture off or change the report.
     std::vector<std::string> variables = {"CASERUN_UNSTABLE=1", "CASERUN_NO_CAPTURE=0",
                                           "SAMPLE_FIXED_DURATION_MS=0"};
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string_view text(*entry);
-        if (!text.starts_with("CASERUN_") && !text.starts_with("SAMPLE_")) variables.emplace_back(text);
+        if (!text.starts_with("CASERUN_") && !text.starts_with("SAMPLE_"))
+            variables.emplace_back(text);
     }
     std::vector<char*> envp;
-    for (std::string& variable : variables) envp.push_back(variable.data());
+    for (std::string& variable : variables)
+        envp.push_back(variable.data());
     envp.push_back(nullptr);
 
     pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    const int spawned =
+        ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     ::close(error_pipe[1]);
@@ -126,16 +130,27 @@ const std::string help_failed = "error: io error when writing the help text: ";
 INSTANTIATE_TEST_SUITE_P(
     Report, BrokenStdout,
     ::testing::Values(
-        BrokenCase{"full_pretty_run", Sink::full_device, {"--test-threads", "1", "passes"},
+        BrokenCase{"full_pretty_run",
+                   Sink::full_device,
+                   {"--test-threads", "1", "passes"},
                    run_failed + device_full + "\n"},
-        BrokenCase{"full_terse_parallel_run", Sink::full_device,
-                   {"--test-threads", "4", "--format", "terse", "passes"}, run_failed + device_full + "\n"},
-        BrokenCase{"closed_json_run", Sink::closed_pipe,
-                   {"-Z", "unstable-options", "--format", "json", "passes"}, run_failed + broken_pipe + "\n"},
-        BrokenCase{"full_junit_run", Sink::full_device,
-                   {"-Z", "unstable-options", "--format", "junit", "passes"}, run_failed + device_full + "\n"},
-        BrokenCase{"closed_listing", Sink::closed_pipe, {"--list"}, list_failed + broken_pipe + "\n"},
-        BrokenCase{"closed_terse_listing", Sink::closed_pipe, {"--list", "--format", "terse"},
+        BrokenCase{"full_terse_parallel_run",
+                   Sink::full_device,
+                   {"--test-threads", "4", "--format", "terse", "passes"},
+                   run_failed + device_full + "\n"},
+        BrokenCase{"closed_json_run",
+                   Sink::closed_pipe,
+                   {"-Z", "unstable-options", "--format", "json", "passes"},
+                   run_failed + broken_pipe + "\n"},
+        BrokenCase{"full_junit_run",
+                   Sink::full_device,
+                   {"-Z", "unstable-options", "--format", "junit", "passes"},
+                   run_failed + device_full + "\n"},
+        BrokenCase{
+            "closed_listing", Sink::closed_pipe, {"--list"}, list_failed + broken_pipe + "\n"},
+        BrokenCase{"closed_terse_listing",
+                   Sink::closed_pipe,
+                   {"--list", "--format", "terse"},
                    list_failed + broken_pipe + "\n"},
         BrokenCase{"closed_help", Sink::closed_pipe, {"--help"}, help_failed + broken_pipe + "\n"},
         BrokenCase{"full_help", Sink::full_device, {"-h"}, help_failed + device_full + "\n"}),

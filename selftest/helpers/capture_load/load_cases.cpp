@@ -4,6 +4,7 @@
 #include "load_printing.h"
 #include "runner/registration.h"
 
+// clang-format off
 CASERUN_TEST(load_case_000) { capture_load::print_load(__func__); }
 CASERUN_TEST(load_case_001) { capture_load::print_load(__func__); }
 CASERUN_TEST(load_case_002) { capture_load::print_load(__func__); }
@@ -304,3 +305,4 @@ CASERUN_TEST(load_case_296) { capture_load::print_load(__func__); }
 CASERUN_TEST(load_case_297) { capture_load::print_load(__func__); }
 CASERUN_TEST(load_case_298) { capture_load::print_load(__func__); }
 CASERUN_TEST(load_case_299) { capture_load::print_load(__func__); }
+// clang-format on

@@ -13,7 +13,8 @@ void print_load(std::string_view name) {
     for (int t = 0; t < threads_per_case; ++t) {
         const std::string writer = "thread" + std::to_string(t);
         threads.push_back(caserun::start_thread([name, writer] {
-            for (int i = 0; i < lines_per_writer; ++i) caserun::print_out(load_line(name, writer, i));
+            for (int i = 0; i < lines_per_writer; ++i)
+                caserun::print_out(load_line(name, writer, i));
         }));
     }
     for (int i = 0; i < lines_per_writer; ++i) {
@@ -21,7 +22,8 @@ void print_load(std::string_view name) {
         caserun::print_err(load_line(name, "err", i));
     }
     for (caserun::ChildThread& thread : threads) {
-        if (!thread.join()) caserun::fail("a printing thread aborted");
+        if (!thread.join())
+            caserun::fail("a printing thread aborted");
     }
 }
 

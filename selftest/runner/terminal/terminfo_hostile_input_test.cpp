@@ -23,13 +23,17 @@ void put16(std::string& out, int value) {
 // of one long name: `count` distinct capabilities that share their bytes.
 std::string shared_string_file(int count, int value_length) {
     std::string file;
-    for (int field : {0432, 2, 0, 0, 0, 0}) put16(file, field);
+    for (int field : {0432, 2, 0, 0, 0, 0})
+        put16(file, field);
     file += std::string("x\0", 2);
     const int name_length = count + 1;
     const int table_size = value_length + 1 + name_length + 1;
-    for (int field : {0, 0, count, 2 * count, table_size}) put16(file, field);
-    for (int i = 0; i < count; ++i) put16(file, 0);
-    for (int i = 0; i < count; ++i) put16(file, i);
+    for (int field : {0, 0, count, 2 * count, table_size})
+        put16(file, field);
+    for (int i = 0; i < count; ++i)
+        put16(file, 0);
+    for (int i = 0; i < count; ++i)
+        put16(file, i);
     file += std::string(static_cast<std::size_t>(value_length), 'v') + '\0';
     file += std::string(static_cast<std::size_t>(name_length), 'n') + '\0';
     return file;
@@ -44,7 +48,8 @@ TEST(TerminfoHostileInput, SharedStringsDoNotMultiplyTheMemoryHeld) {
     const std::optional<TerminfoDescription> description = parse_terminfo(file);
     std::size_t held = 0;
     if (description) {
-        for (const auto& [name, value] : description->strings) held += name.size() + value.size();
+        for (const auto& [name, value] : description->strings)
+            held += name.size() + value.size();
     }
     EXPECT_LE(held, file.size()) << "a file of " << file.size() << " bytes";
 }
