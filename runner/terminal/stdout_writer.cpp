@@ -1,8 +1,6 @@
-// Standard output as a plain, unbuffered writer on POSIX.
+// Standard output as a plain, unbuffered writer.
 
-#include <unistd.h>
-
-#include "runner/terminal/write_all_posix.h"
+#include "runner/std_streams.h"
 #include "runner/terminal/writer.h"
 
 namespace caserun {
@@ -10,8 +8,10 @@ namespace {
 
 class PlainStdoutWriter final : public TerminalWriter {
 public:
+    // Under the stream's lock, so that once the abort hook holds it no report text follows the
+    // dump of a failing case.
     PlatformResult<void> write(std::string_view bytes) override {
-        return write_all_to_fd(STDOUT_FILENO, bytes);
+        return write_std_stream(StdStream::output, bytes);
     }
     PlatformResult<void> flush() override { return {}; }
     bool is_terminal_writer() const override { return false; }
