@@ -31,7 +31,8 @@ void ChunkedBytes::commit(std::size_t count) {
 std::string ChunkedBytes::join() const {
     std::string bytes;
     bytes.reserve(total_);
-    for (const Chunk& chunk : chunks_) bytes.append(chunk.data.get(), chunk.used);
+    for (const Chunk& chunk : chunks_)
+        bytes.append(chunk.data.get(), chunk.used);
     return bytes;
 }
 

@@ -11,7 +11,7 @@ namespace caserun {
 
 /// Bytes read in chunks of growing size.
 class ChunkedBytes {
-public:
+  public:
     /// Room for the next read: the free tail of the last chunk, or a new, larger chunk.
     std::span<char> room();
     /// Marks the first `count` bytes of the last `room()` as filled.
@@ -19,7 +19,7 @@ public:
     /// Every committed byte, in order, in one string.
     std::string join() const;
 
-private:
+  private:
     struct Chunk {
         std::unique_ptr<char[]> data;
         std::size_t capacity;

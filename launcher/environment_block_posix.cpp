@@ -4,7 +4,8 @@
 
 namespace caserun {
 
-PlatformResult<std::vector<std::string>> environment_strings(const EnvironmentOverrides& variables) {
+PlatformResult<std::vector<std::string>> environment_strings(
+    const EnvironmentOverrides& variables) {
     std::vector<std::string> strings;
     strings.reserve(variables.entries().size());
     for (const auto& [name, value] : variables.entries()) {

@@ -10,7 +10,8 @@ PlatformResult<std::wstring> build_environment_block(const EnvironmentOverrides&
     for (const auto& [name, value] : variables.entries()) {
         const std::wstring wide_name = utf8_to_wide(name);
         const std::wstring wide_value = utf8_to_wide(value);
-        if (wide_name.find(L'\0') != std::wstring::npos || wide_value.find(L'\0') != std::wstring::npos) {
+        if (wide_name.find(L'\0') != std::wstring::npos ||
+            wide_value.find(L'\0') != std::wstring::npos) {
             return err(nul_byte_error());
         }
         block += wide_name;
@@ -19,7 +20,8 @@ PlatformResult<std::wstring> build_environment_block(const EnvironmentOverrides&
         block += L'\0';
     }
     // An empty block still needs its own terminator after the (absent) last entry's.
-    if (block.empty()) block += L'\0';
+    if (block.empty())
+        block += L'\0';
     block += L'\0';
     return block;
 }

@@ -11,13 +11,15 @@ namespace caserun {
 
 std::optional<std::string> get_env_text(std::string_view name) {
     const char* value = std::getenv(std::string(name).c_str());
-    if (value == nullptr || !is_valid_utf8(value)) return std::nullopt;
+    if (value == nullptr || !is_valid_utf8(value))
+        return std::nullopt;
     return std::string(value);
 }
 
 std::optional<std::string> get_env_raw(std::string_view name) {
     const char* value = std::getenv(std::string(name).c_str());
-    if (value == nullptr) return std::nullopt;
+    if (value == nullptr)
+        return std::nullopt;
     return std::string(value);
 }
 

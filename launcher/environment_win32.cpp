@@ -15,7 +15,8 @@ std::optional<std::wstring> read_variable(std::string_view name) {
         const DWORD length = GetEnvironmentVariableW(wide_name.c_str(), value.data(),
                                                      static_cast<DWORD>(value.size()));
         if (length == 0) {
-            if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+            if (GetLastError() == ERROR_ENVVAR_NOT_FOUND)
+                return std::nullopt;
             return std::wstring();
         }
         if (length < value.size()) {
@@ -30,22 +31,27 @@ std::optional<std::wstring> read_variable(std::string_view name) {
 
 std::optional<std::string> get_env_text(std::string_view name) {
     std::optional<std::wstring> value = read_variable(name);
-    if (!value || !is_valid_utf16(*value)) return std::nullopt;
+    if (!value || !is_valid_utf16(*value))
+        return std::nullopt;
     return wide_to_utf8(*value);
 }
 
 std::optional<std::string> get_env_raw(std::string_view name) {
     std::optional<std::wstring> value = read_variable(name);
-    if (!value) return std::nullopt;
+    if (!value)
+        return std::nullopt;
     return wide_to_utf8(*value);
 }
 
-bool env_is_present(std::string_view name) { return read_variable(name).has_value(); }
+bool env_is_present(std::string_view name) {
+    return read_variable(name).has_value();
+}
 
 std::vector<std::pair<std::string, std::string>> environment_snapshot() {
     std::vector<std::pair<std::string, std::string>> entries;
     wchar_t* block = GetEnvironmentStringsW();
-    if (block == nullptr) return entries;
+    if (block == nullptr)
+        return entries;
     for (const wchar_t* entry = block; *entry != L'\0';) {
         std::wstring_view text(entry);
         // A name may itself begin with "=" (the per-drive current directories).

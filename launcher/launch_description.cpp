@@ -4,12 +4,15 @@
 
 namespace caserun {
 
-bool succeeded(const CapturedRun& run) { return run.status == 0; }
+bool succeeded(const CapturedRun& run) {
+    return run.status == 0;
+}
 
 void EnvironmentOverrides::set(std::string name, std::string value) {
-    const auto at = std::lower_bound(
-        entries_.begin(), entries_.end(), name,
-        [](const auto& entry, const std::string& key) { return environment_name_less(entry.first, key); });
+    const auto at = std::lower_bound(entries_.begin(), entries_.end(), name,
+                                     [](const auto& entry, const std::string& key) {
+                                         return environment_name_less(entry.first, key);
+                                     });
     if (at != entries_.end() && environment_name_equal(at->first, name)) {
         at->second = std::move(value);
         return;
@@ -18,10 +21,12 @@ void EnvironmentOverrides::set(std::string name, std::string value) {
 }
 
 const std::string* EnvironmentOverrides::find(std::string_view name) const {
-    const auto at = std::lower_bound(
-        entries_.begin(), entries_.end(), name,
-        [](const auto& entry, std::string_view key) { return environment_name_less(entry.first, key); });
-    if (at != entries_.end() && environment_name_equal(at->first, name)) return &at->second;
+    const auto at = std::lower_bound(entries_.begin(), entries_.end(), name,
+                                     [](const auto& entry, std::string_view key) {
+                                         return environment_name_less(entry.first, key);
+                                     });
+    if (at != entries_.end() && environment_name_equal(at->first, name))
+        return &at->second;
     return nullptr;
 }
 
@@ -32,7 +37,8 @@ LaunchDescription& add_arg(LaunchDescription& description, std::string text) {
 
 LaunchDescription& add_args(LaunchDescription& description,
                             std::initializer_list<std::string_view> texts) {
-    for (std::string_view text : texts) description.arguments.emplace_back(text);
+    for (std::string_view text : texts)
+        description.arguments.emplace_back(text);
     return description;
 }
 

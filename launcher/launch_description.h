@@ -28,7 +28,7 @@ bool succeeded(const CapturedRun& run);
 /// The environment overrides of one launch, in the platform's name order. Windows compares
 /// names without regard to case (and keeps the spelling first recorded); POSIX compares bytes.
 class EnvironmentOverrides {
-public:
+  public:
     /// Records `name=value`, replacing the value of a name already present.
     void set(std::string name, std::string value);
     /// The value recorded for `name` (matched as the platform matches names), or null.
@@ -36,7 +36,7 @@ public:
     const std::vector<std::pair<std::string, std::string>>& entries() const { return entries_; }
     bool empty() const { return entries_.empty(); }
 
-private:
+  private:
     std::vector<std::pair<std::string, std::string>> entries_;
 };
 

@@ -32,8 +32,8 @@ struct LaunchSeams {
     /// Starts the process; returns its native identity (a process id or a process `HANDLE`).
     PlatformResult<std::intptr_t> (*start_process)(const SpawnRequest& request);
     /// Starts one reader or writer thread.
-    PlatformResult<NativeThread> (*start_thread)(std::function<void()> body,
-                                                 std::size_t stack_size, const std::string& name);
+    PlatformResult<NativeThread> (*start_thread)(std::function<void()> body, std::size_t stack_size,
+                                                 const std::string& name);
 };
 
 /// The platform's own steps.

@@ -14,15 +14,18 @@ namespace {
 std::string lookup_help(const std::string& variable) {
     std::string names;
     for (const auto& [name, value] : environment_snapshot()) {
-        if (!is_valid_utf8(name) || !name.starts_with(tool_path_variable_prefix)) continue;
-        if (!names.empty()) names += ", ";
+        if (!is_valid_utf8(name) || !name.starts_with(tool_path_variable_prefix))
+            continue;
+        if (!names.empty())
+            names += ", ";
         names += '"';
         names += std::string_view(name).substr(tool_path_variable_prefix.size());
         names += '"';
     }
     if (names.empty()) {
         return "help: if this is running within a unit test, move it to an integration test to "
-               "gain access to `" + variable + "`";
+               "gain access to `" +
+               variable + "`";
     }
     return "help: available binary names are " + names;
 }
@@ -40,11 +43,14 @@ Result<LaunchDescription, ToolLookupError> locate_tool(std::string_view name,
     if (!located) {
         if (std::optional<std::string> suite = own_executable_path()) {
             std::string candidate = fallback_tool_path(*suite, name, platform_path_style());
-            if (path_kind(candidate) != PathKind::missing) located = std::move(candidate);
+            if (path_kind(candidate) != PathKind::missing)
+                located = std::move(candidate);
         }
     }
-    if (!located) fail("`" + variable + "` is unset\n" + lookup_help(variable), where);
-    if (path_kind(*located) != PathKind::regular_file) return err(ToolLookupError{*located});
+    if (!located)
+        fail("`" + variable + "` is unset\n" + lookup_help(variable), where);
+    if (path_kind(*located) != PathKind::regular_file)
+        return err(ToolLookupError{*located});
 
     LaunchDescription description;
     if (std::optional<std::string> wrapper = get_env_text(wrapper_variable_name())) {

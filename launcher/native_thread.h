@@ -12,7 +12,7 @@ namespace caserun {
 
 /// A started thread; must be joined (or detached) before it is destroyed.
 class NativeThread {
-public:
+  public:
     NativeThread() = default;
     NativeThread(NativeThread&&) noexcept;
     NativeThread& operator=(NativeThread&&) noexcept;
@@ -26,7 +26,7 @@ public:
 
     struct Handle;
 
-private:
+  private:
     explicit NativeThread(std::unique_ptr<Handle> handle);
     std::unique_ptr<Handle> handle_;
     friend PlatformResult<NativeThread> start_native_thread(std::function<void()>, std::size_t,
@@ -35,8 +35,7 @@ private:
 
 /// Starts `body` on a new thread with the given stack size (0: the platform default) and name
 /// (empty: unnamed). Fails with kind `WouldBlock` when the platform has too many threads.
-PlatformResult<NativeThread> start_native_thread(std::function<void()> body,
-                                                 std::size_t stack_size,
+PlatformResult<NativeThread> start_native_thread(std::function<void()> body, std::size_t stack_size,
                                                  const std::string& name);
 
 /// The platform's numeric identifier of the calling thread (`gettid`, `GetCurrentThreadId`).

@@ -13,13 +13,15 @@ namespace caserun {
 
 namespace {
 
-int descriptor(std::intptr_t native) { return static_cast<int>(native); }
+int descriptor(std::intptr_t native) {
+    return static_cast<int>(native);
+}
 
 // While it lives, a write to a pipe whose reader is gone fails with `EPIPE` instead of ending
 // the process: SIGPIPE is blocked on this thread, and one that the write raised is taken back
 // before the old mask returns.
 class SigpipeGuard {
-public:
+  public:
     SigpipeGuard() {
         sigemptyset(&pipe_only_);
         sigaddset(&pipe_only_, SIGPIPE);
@@ -41,7 +43,7 @@ public:
         pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
     }
 
-private:
+  private:
     sigset_t pipe_only_;
     sigset_t previous_;
     bool was_pending_ = false;
@@ -60,7 +62,8 @@ PipeEnd& PipeEnd::operator=(PipeEnd&& other) noexcept {
 }
 
 void PipeEnd::close() {
-    if (native_ == closed) return;
+    if (native_ == closed)
+        return;
     posix::close_descriptor(descriptor(native_));
     native_ = closed;
 }
@@ -71,10 +74,12 @@ PlatformResult<void> PipeEnd::write_all(std::string_view bytes) {
         write_whole_buffer(bytes, [this](std::string_view rest) -> PlatformResult<std::size_t> {
             const std::size_t size = rest.size() < SSIZE_MAX ? rest.size() : SSIZE_MAX;
             const ssize_t count = ::write(descriptor(native_), rest.data(), size);
-            if (count == -1) return err(PlatformError::last_os_error());
+            if (count == -1)
+                return err(PlatformError::last_os_error());
             return static_cast<std::size_t>(count);
         });
-    if (!written && written.error().os_code() == EPIPE) guard.write_failed_with_epipe();
+    if (!written && written.error().os_code() == EPIPE)
+        guard.write_failed_with_epipe();
     return written;
 }
 
@@ -84,8 +89,10 @@ PlatformResult<std::string> PipeEnd::read_to_end() {
         const std::span<char> room = bytes.room();
         const ssize_t got = posix::retry_on_eintr(
             [&] { return ::read(descriptor(native_), room.data(), room.size()); });
-        if (got < 0) return err(PlatformError::last_os_error());
-        if (got == 0) return bytes.join();
+        if (got < 0)
+            return err(PlatformError::last_os_error());
+        if (got == 0)
+            return bytes.join();
         bytes.commit(static_cast<std::size_t>(got));
     }
 }

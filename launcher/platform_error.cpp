@@ -8,13 +8,34 @@ namespace caserun {
 
 std::string_view kind_name(ErrorKind kind) {
     static constexpr std::array<std::string_view, 29> names = {
-        "NotFound",          "PermissionDenied",   "ConnectionRefused", "ConnectionReset",
-        "BrokenPipe",        "AlreadyExists",      "WouldBlock",        "NotADirectory",
-        "IsADirectory",      "DirectoryNotEmpty",  "ReadOnlyFilesystem", "StorageFull",
-        "FileTooLarge",      "ResourceBusy",       "ExecutableFileBusy", "Deadlock",
-        "InvalidInput",      "InvalidData",        "TimedOut",          "WriteZero",
-        "Interrupted",       "Unsupported",        "UnexpectedEof",     "OutOfMemory",
-        "ArgumentListTooLong", "InvalidFilename",  "TooManyLinks",      "Other",
+        "NotFound",
+        "PermissionDenied",
+        "ConnectionRefused",
+        "ConnectionReset",
+        "BrokenPipe",
+        "AlreadyExists",
+        "WouldBlock",
+        "NotADirectory",
+        "IsADirectory",
+        "DirectoryNotEmpty",
+        "ReadOnlyFilesystem",
+        "StorageFull",
+        "FileTooLarge",
+        "ResourceBusy",
+        "ExecutableFileBusy",
+        "Deadlock",
+        "InvalidInput",
+        "InvalidData",
+        "TimedOut",
+        "WriteZero",
+        "Interrupted",
+        "Unsupported",
+        "UnexpectedEof",
+        "OutOfMemory",
+        "ArgumentListTooLong",
+        "InvalidFilename",
+        "TooManyLinks",
+        "Other",
         "Uncategorized",
     };
     return names[static_cast<std::size_t>(kind)];
@@ -43,7 +64,8 @@ std::string PlatformError::debug_text() const {
 }
 
 std::string PlatformError::display_text() const {
-    if (!code_) return message_;
+    if (!code_)
+        return message_;
     return message_ + " (os error " + std::to_string(*code_) + ")";
 }
 

@@ -48,7 +48,7 @@ enum class ErrorKind {
 std::string_view kind_name(ErrorKind kind);
 
 class PlatformError {
-public:
+  public:
     /// An operating-system error: the kind and the system text come from the code.
     /// On POSIX the code is an `errno` value, on Windows a `GetLastError` value.
     static PlatformError from_os_code(std::int32_t code);
@@ -67,7 +67,7 @@ public:
     /// "<system text> (os error <code>)" or the fixed message.
     std::string display_text() const;
 
-private:
+  private:
     PlatformError(ErrorKind kind, std::optional<std::int32_t> code, std::string message)
         : kind_(kind), code_(code), message_(std::move(message)) {}
 

@@ -1,6 +1,6 @@
 #include "launcher/platform_error.h"
-#include "launcher/win32_headers.h"
 #include "launcher/wide_text_win32.h"
+#include "launcher/win32_headers.h"
 
 namespace caserun {
 
@@ -10,34 +10,54 @@ ErrorKind kind_of_os_code(std::int32_t code) {
         case ERROR_PATH_NOT_FOUND:
         case ERROR_INVALID_DRIVE:
         case ERROR_BAD_NETPATH:
-        case ERROR_BAD_NET_NAME: return ErrorKind::NotFound;
-        case ERROR_ACCESS_DENIED: return ErrorKind::PermissionDenied;
+        case ERROR_BAD_NET_NAME:
+            return ErrorKind::NotFound;
+        case ERROR_ACCESS_DENIED:
+            return ErrorKind::PermissionDenied;
         case ERROR_FILE_EXISTS:
-        case ERROR_ALREADY_EXISTS: return ErrorKind::AlreadyExists;
-        case ERROR_INVALID_PARAMETER: return ErrorKind::InvalidInput;
+        case ERROR_ALREADY_EXISTS:
+            return ErrorKind::AlreadyExists;
+        case ERROR_INVALID_PARAMETER:
+            return ErrorKind::InvalidInput;
         case ERROR_BROKEN_PIPE:
-        case ERROR_NO_DATA: return ErrorKind::BrokenPipe;
-        case ERROR_DIRECTORY: return ErrorKind::NotADirectory;
-        case ERROR_DIR_NOT_EMPTY: return ErrorKind::DirectoryNotEmpty;
-        case ERROR_WRITE_PROTECT: return ErrorKind::ReadOnlyFilesystem;
+        case ERROR_NO_DATA:
+            return ErrorKind::BrokenPipe;
+        case ERROR_DIRECTORY:
+            return ErrorKind::NotADirectory;
+        case ERROR_DIR_NOT_EMPTY:
+            return ErrorKind::DirectoryNotEmpty;
+        case ERROR_WRITE_PROTECT:
+            return ErrorKind::ReadOnlyFilesystem;
         case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL: return ErrorKind::StorageFull;
-        case ERROR_FILE_TOO_LARGE: return ErrorKind::FileTooLarge;
-        case ERROR_BUSY: return ErrorKind::ResourceBusy;
-        case ERROR_POSSIBLE_DEADLOCK: return ErrorKind::Deadlock;
+        case ERROR_HANDLE_DISK_FULL:
+            return ErrorKind::StorageFull;
+        case ERROR_FILE_TOO_LARGE:
+            return ErrorKind::FileTooLarge;
+        case ERROR_BUSY:
+            return ErrorKind::ResourceBusy;
+        case ERROR_POSSIBLE_DEADLOCK:
+            return ErrorKind::Deadlock;
         case ERROR_SEM_TIMEOUT:
         case WAIT_TIMEOUT:
-        case ERROR_TIMEOUT: return ErrorKind::TimedOut;
-        case ERROR_OPERATION_ABORTED: return ErrorKind::Interrupted;
+        case ERROR_TIMEOUT:
+            return ErrorKind::TimedOut;
+        case ERROR_OPERATION_ABORTED:
+            return ErrorKind::Interrupted;
         case ERROR_CALL_NOT_IMPLEMENTED:
-        case ERROR_NOT_SUPPORTED: return ErrorKind::Unsupported;
+        case ERROR_NOT_SUPPORTED:
+            return ErrorKind::Unsupported;
         case ERROR_NOT_ENOUGH_MEMORY:
-        case ERROR_OUTOFMEMORY: return ErrorKind::OutOfMemory;
+        case ERROR_OUTOFMEMORY:
+            return ErrorKind::OutOfMemory;
         case ERROR_FILENAME_EXCED_RANGE:
-        case ERROR_INVALID_NAME: return ErrorKind::InvalidFilename;
-        case ERROR_TOO_MANY_LINKS: return ErrorKind::TooManyLinks;
-        case ERROR_HANDLE_EOF: return ErrorKind::UnexpectedEof;
-        default: return ErrorKind::Uncategorized;
+        case ERROR_INVALID_NAME:
+            return ErrorKind::InvalidFilename;
+        case ERROR_TOO_MANY_LINKS:
+            return ErrorKind::TooManyLinks;
+        case ERROR_HANDLE_EOF:
+            return ErrorKind::UnexpectedEof;
+        default:
+            return ErrorKind::Uncategorized;
     }
 }
 
@@ -51,7 +71,8 @@ std::string os_error_text(std::int32_t code) {
                std::to_string(GetLastError()) + ")";
     }
     // The system text ends in a line end that the message shows nowhere.
-    while (length > 0 && (buffer[length - 1] == L'\n' || buffer[length - 1] == L'\r')) --length;
+    while (length > 0 && (buffer[length - 1] == L'\n' || buffer[length - 1] == L'\r'))
+        --length;
     return wide_to_utf8(std::wstring_view(buffer, length));
 }
 

@@ -14,7 +14,8 @@ template <class Call>
 auto retry_on_eintr(Call&& call) -> decltype(call()) {
     for (;;) {
         auto result = call();
-        if (result != -1 || errno != EINTR) return result;
+        if (result != -1 || errno != EINTR)
+            return result;
     }
 }
 

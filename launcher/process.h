@@ -12,7 +12,7 @@ namespace caserun {
 
 /// The suite's end of one of a tool's pipes; closed when destroyed.
 class PipeEnd {
-public:
+  public:
     /// An end that is already closed.
     PipeEnd() = default;
     /// Takes ownership of a native descriptor or `HANDLE`.
@@ -31,14 +31,14 @@ public:
     /// Reads until end of file and returns every byte, in order.
     PlatformResult<std::string> read_to_end();
 
-private:
+  private:
     static constexpr std::intptr_t closed = -1;
     std::intptr_t native_ = closed;
 };
 
 /// A started tool process, waited for by its owner.
 class ChildProcess {
-public:
+  public:
     /// Takes ownership of a process id or a process `HANDLE`.
     explicit ChildProcess(std::intptr_t native) : native_(native) {}
     ChildProcess(ChildProcess&& other) noexcept : native_(other.native_) { other.native_ = gone; }
@@ -52,7 +52,7 @@ public:
     /// Ends the tool at once and waits for it: for a run that cannot go on.
     void terminate_and_reap();
 
-private:
+  private:
     static constexpr std::intptr_t gone = -1;
     std::intptr_t native_;
 };

@@ -33,7 +33,8 @@ namespace {
 
 PlatformResult<NativePipe> create_pipe(StandardStream stream) {
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) return err(PlatformError::last_os_error());
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return err(PlatformError::last_os_error());
     // The tool's end is later put on 0, 1 or 2; it must not already sit on one of them, or
     // the move would be a no-op that leaves it close-on-exec.
     for (int& end : ends) {
@@ -45,7 +46,8 @@ PlatformResult<NativePipe> create_pipe(StandardStream stream) {
         }
         end = moved.value();
     }
-    if (stream == StandardStream::input) return NativePipe{ends[1], ends[0]};
+    if (stream == StandardStream::input)
+        return NativePipe{ends[1], ends[0]};
     return NativePipe{ends[0], ends[1]};
 }
 
@@ -69,30 +71,39 @@ PlatformResult<std::intptr_t> start_process(const SpawnRequest& request) {
     for (int stream = 0; stream < 3 && failed == 0; ++stream) {
         failed = posix_spawn_file_actions_adddup2(&actions, request.tool_ends[stream], stream);
     }
-    if (failed == 0) failed = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    if (failed == 0) failed = posix_spawnattr_setsigdefault(&attributes, &every_signal);
-    if (failed == 0) failed = posix_spawnattr_setsigmask(&attributes, &no_signal);
+    if (failed == 0)
+        failed = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    if (failed == 0)
+        failed = posix_spawnattr_setsigdefault(&attributes, &every_signal);
+    if (failed == 0)
+        failed = posix_spawnattr_setsigmask(&attributes, &no_signal);
     if (failed == 0) {
-        failed = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        failed =
+            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     }
     pid_t child = 0;
     // glibc reports a failed exec (missing file, no permission, not an executable) here, as
     // the return value, after the child has already gone.
     if (failed == 0) {
-        failed = posix_spawn(&child, request.path, &actions, &attributes, request.argv, request.envp);
+        failed =
+            posix_spawn(&child, request.path, &actions, &attributes, request.argv, request.envp);
     }
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) return err(PlatformError::from_os_code(failed));
+    if (failed != 0)
+        return err(PlatformError::from_os_code(failed));
     return static_cast<std::intptr_t>(child);
 }
 
-bool holds_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+bool holds_nul(std::string_view text) {
+    return text.find('\0') != std::string_view::npos;
+}
 
 std::vector<char*> pointers_to(std::vector<std::string>& strings) {
     std::vector<char*> pointers;
     pointers.reserve(strings.size() + 1);
-    for (std::string& text : strings) pointers.push_back(text.data());
+    for (std::string& text : strings)
+        pointers.push_back(text.data());
     pointers.push_back(nullptr);
     return pointers;
 }
@@ -106,23 +117,30 @@ void close_all(const std::vector<NativePipe>& pipes) {
 
 }  // namespace
 
-LaunchSeams platform_launch_seams() { return {&create_pipe, &start_process, &start_native_thread}; }
+LaunchSeams platform_launch_seams() {
+    return {&create_pipe, &start_process, &start_native_thread};
+}
 
 PlatformResult<StartedTool> start_tool(const LaunchDescription& description) {
-    if (holds_nul(description.program)) return err(nul_byte_error());
+    if (holds_nul(description.program))
+        return err(nul_byte_error());
     std::vector<std::string> arguments{description.program};
     for (const std::string& argument : description.arguments) {
-        if (holds_nul(argument)) return err(nul_byte_error());
+        if (holds_nul(argument))
+            return err(nul_byte_error());
         arguments.push_back(argument);
     }
-    PlatformResult<std::string> path = resolve_program(description.program, description.environment);
-    if (!path) return err(std::move(path).error());
+    PlatformResult<std::string> path =
+        resolve_program(description.program, description.environment);
+    if (!path)
+        return err(std::move(path).error());
 
     std::vector<std::string> variables;
     if (!description.environment.empty()) {
         PlatformResult<std::vector<std::string>> strings =
             environment_strings(merge_environment(environment_snapshot(), description.environment));
-        if (!strings) return err(std::move(strings).error());
+        if (!strings)
+            return err(std::move(strings).error());
         variables = std::move(strings).value();
     }
     std::vector<char*> argv = pointers_to(arguments);
@@ -131,7 +149,8 @@ PlatformResult<StartedTool> start_tool(const LaunchDescription& description) {
     const LaunchSeams& seams = launch_seams();
     std::lock_guard<std::mutex> creating(process_creation_lock());
     std::vector<NativePipe> pipes;
-    for (StandardStream stream : {StandardStream::input, StandardStream::output, StandardStream::error}) {
+    for (StandardStream stream :
+         {StandardStream::input, StandardStream::output, StandardStream::error}) {
         PlatformResult<NativePipe> pipe = seams.create_pipe(stream);
         if (!pipe) {
             close_all(pipes);
@@ -140,13 +159,17 @@ PlatformResult<StartedTool> start_tool(const LaunchDescription& description) {
         pipes.push_back(pipe.value());
     }
     const SpawnRequest request{
-        path.value().c_str(), argv.data(), description.environment.empty() ? environ : envp.data(),
+        path.value().c_str(),
+        argv.data(),
+        description.environment.empty() ? environ : envp.data(),
         {static_cast<int>(pipes[0].tool_end), static_cast<int>(pipes[1].tool_end),
          static_cast<int>(pipes[2].tool_end)}};
     PlatformResult<std::intptr_t> child = seams.start_process(request);
-    for (NativePipe& pipe : pipes) posix::close_descriptor(static_cast<int>(pipe.tool_end));
+    for (NativePipe& pipe : pipes)
+        posix::close_descriptor(static_cast<int>(pipe.tool_end));
     if (!child) {
-        for (NativePipe& pipe : pipes) posix::close_descriptor(static_cast<int>(pipe.suite_end));
+        for (NativePipe& pipe : pipes)
+            posix::close_descriptor(static_cast<int>(pipe.suite_end));
         return err(std::move(child).error());
     }
     return StartedTool{ChildProcess(child.value()), PipeEnd(pipes[0].suite_end),
@@ -157,19 +180,22 @@ ChildProcess::~ChildProcess() = default;
 
 PlatformResult<std::uint32_t> ChildProcess::wait() {
     // Never `waitpid(-1)`: that would reap some other run's tool.
-    if (native_ == gone) return err(PlatformError::from_os_code(ECHILD));
+    if (native_ == gone)
+        return err(PlatformError::from_os_code(ECHILD));
     int status = 0;
     const pid_t child = static_cast<pid_t>(native_);
     if (posix::retry_on_eintr([&] { return ::waitpid(child, &status, 0); }) == -1) {
         return err(PlatformError::last_os_error());
     }
     native_ = gone;
-    if (WIFSIGNALED(status)) return static_cast<std::uint32_t>(128 + WTERMSIG(status));
+    if (WIFSIGNALED(status))
+        return static_cast<std::uint32_t>(128 + WTERMSIG(status));
     return static_cast<std::uint32_t>(WEXITSTATUS(status));
 }
 
 void ChildProcess::terminate_and_reap() {
-    if (native_ == gone) return;
+    if (native_ == gone)
+        return;
     ::kill(static_cast<pid_t>(native_), SIGKILL);
     int status = 0;
     posix::retry_on_eintr([&] { return ::waitpid(static_cast<pid_t>(native_), &status, 0); });

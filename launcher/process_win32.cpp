@@ -27,8 +27,12 @@ namespace {
 
 constexpr DWORD pipe_quota = 65536;
 
-std::intptr_t native_of(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
-HANDLE handle_of(std::intptr_t native) { return reinterpret_cast<HANDLE>(native); }
+std::intptr_t native_of(HANDLE handle) {
+    return reinterpret_cast<std::intptr_t>(handle);
+}
+HANDLE handle_of(std::intptr_t native) {
+    return reinterpret_cast<HANDLE>(native);
+}
 
 std::wstring unique_pipe_name() {
     static std::atomic<unsigned long long> counter{0};
@@ -47,17 +51,18 @@ PlatformResult<NativePipe> create_pipe(StandardStream stream) {
             name.c_str(),
             (tool_reads ? PIPE_ACCESS_OUTBOUND : PIPE_ACCESS_INBOUND) | FILE_FLAG_OVERLAPPED |
                 FILE_FLAG_FIRST_PIPE_INSTANCE,
-            PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, pipe_quota,
-            pipe_quota, 0, nullptr);
+            PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
+            pipe_quota, pipe_quota, 0, nullptr);
         if (suite_end == INVALID_HANDLE_VALUE) {
             const DWORD code = GetLastError();
             // Another process may hold that name; a fresh one is tried a few times.
-            if ((code == ERROR_ACCESS_DENIED || code == ERROR_PIPE_BUSY) && attempt < 8) continue;
+            if ((code == ERROR_ACCESS_DENIED || code == ERROR_PIPE_BUSY) && attempt < 8)
+                continue;
             return err(PlatformError::from_os_code(static_cast<std::int32_t>(code)));
         }
         SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-        const HANDLE tool_end = CreateFileW(name.c_str(), tool_reads ? GENERIC_READ : GENERIC_WRITE, 0,
-                                            &inheritable, OPEN_EXISTING, 0, nullptr);
+        const HANDLE tool_end = CreateFileW(name.c_str(), tool_reads ? GENERIC_READ : GENERIC_WRITE,
+                                            0, &inheritable, OPEN_EXISTING, 0, nullptr);
         if (tool_end == INVALID_HANDLE_VALUE) {
             PlatformError error = PlatformError::last_os_error();
             CloseHandle(suite_end);
@@ -76,7 +81,8 @@ PlatformResult<std::intptr_t> start_process(const SpawnRequest& request) {
     startup.hStdError = request.tool_ends[2];
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(request.application, request.command_line, nullptr, nullptr, TRUE,
-                        CREATE_UNICODE_ENVIRONMENT, request.environment, nullptr, &startup, &process)) {
+                        CREATE_UNICODE_ENVIRONMENT, request.environment, nullptr, &startup,
+                        &process)) {
         return err(PlatformError::last_os_error());
     }
     CloseHandle(process.hThread);
@@ -92,28 +98,35 @@ void close_all(const std::vector<NativePipe>& pipes) {
 
 }  // namespace
 
-LaunchSeams platform_launch_seams() { return {&create_pipe, &start_process, &start_native_thread}; }
+LaunchSeams platform_launch_seams() {
+    return {&create_pipe, &start_process, &start_native_thread};
+}
 
 PlatformResult<StartedTool> start_tool(const LaunchDescription& description) {
     const std::wstring program = utf8_to_wide(description.program);
     PlatformResult<std::wstring> command_line = build_command_line(program, description.arguments);
-    if (!command_line) return err(std::move(command_line).error());
-    PlatformResult<std::string> path = resolve_program(description.program, description.environment);
-    if (!path) return err(std::move(path).error());
+    if (!command_line)
+        return err(std::move(command_line).error());
+    PlatformResult<std::string> path =
+        resolve_program(description.program, description.environment);
+    if (!path)
+        return err(std::move(path).error());
     const std::wstring application = utf8_to_wide(path.value());
 
     std::wstring block;
     if (!description.environment.empty()) {
-        PlatformResult<std::wstring> built =
-            build_environment_block(merge_environment(environment_snapshot(), description.environment));
-        if (!built) return err(std::move(built).error());
+        PlatformResult<std::wstring> built = build_environment_block(
+            merge_environment(environment_snapshot(), description.environment));
+        if (!built)
+            return err(std::move(built).error());
         block = std::move(built).value();
     }
 
     const LaunchSeams& seams = launch_seams();
     std::lock_guard<std::mutex> creating(process_creation_lock());
     std::vector<NativePipe> pipes;
-    for (StandardStream stream : {StandardStream::input, StandardStream::output, StandardStream::error}) {
+    for (StandardStream stream :
+         {StandardStream::input, StandardStream::output, StandardStream::error}) {
         PlatformResult<NativePipe> pipe = seams.create_pipe(stream);
         if (!pipe) {
             close_all(pipes);
@@ -121,14 +134,17 @@ PlatformResult<StartedTool> start_tool(const LaunchDescription& description) {
         }
         pipes.push_back(pipe.value());
     }
-    const SpawnRequest request{application.c_str(), command_line.value().data(),
-                               description.environment.empty() ? nullptr : block.data(),
-                               {handle_of(pipes[0].tool_end), handle_of(pipes[1].tool_end),
-                                handle_of(pipes[2].tool_end)}};
+    const SpawnRequest request{
+        application.c_str(),
+        command_line.value().data(),
+        description.environment.empty() ? nullptr : block.data(),
+        {handle_of(pipes[0].tool_end), handle_of(pipes[1].tool_end), handle_of(pipes[2].tool_end)}};
     PlatformResult<std::intptr_t> child = seams.start_process(request);
-    for (const NativePipe& pipe : pipes) CloseHandle(handle_of(pipe.tool_end));
+    for (const NativePipe& pipe : pipes)
+        CloseHandle(handle_of(pipe.tool_end));
     if (!child) {
-        for (const NativePipe& pipe : pipes) CloseHandle(handle_of(pipe.suite_end));
+        for (const NativePipe& pipe : pipes)
+            CloseHandle(handle_of(pipe.suite_end));
         return err(std::move(child).error());
     }
     return StartedTool{ChildProcess(child.value()), PipeEnd(pipes[0].suite_end),
@@ -136,19 +152,23 @@ PlatformResult<StartedTool> start_tool(const LaunchDescription& description) {
 }
 
 ChildProcess::~ChildProcess() {
-    if (native_ != gone) CloseHandle(handle_of(native_));
+    if (native_ != gone)
+        CloseHandle(handle_of(native_));
 }
 
 PlatformResult<std::uint32_t> ChildProcess::wait() {
     const HANDLE process = handle_of(native_);
-    if (WaitForSingleObject(process, INFINITE) == WAIT_FAILED) return err(PlatformError::last_os_error());
+    if (WaitForSingleObject(process, INFINITE) == WAIT_FAILED)
+        return err(PlatformError::last_os_error());
     DWORD code = 0;
-    if (!GetExitCodeProcess(process, &code)) return err(PlatformError::last_os_error());
+    if (!GetExitCodeProcess(process, &code))
+        return err(PlatformError::last_os_error());
     return static_cast<std::uint32_t>(code);
 }
 
 void ChildProcess::terminate_and_reap() {
-    if (native_ == gone) return;
+    if (native_ == gone)
+        return;
     const HANDLE process = handle_of(native_);
     TerminateProcess(process, 1);
     WaitForSingleObject(process, INFINITE);

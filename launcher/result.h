@@ -2,9 +2,9 @@
 // A value or an error: how every fallible operation of the launcher and the runner answers.
 
 #include <cassert>
+#include <optional>
 #include <type_traits>
 #include <utility>
-#include <optional>
 #include <variant>
 
 namespace caserun {
@@ -23,7 +23,7 @@ Err<std::decay_t<E>> err(E&& error) {
 /// Either a `T` or an `E`; `T` may be `void`.
 template <class T, class E>
 class [[nodiscard]] Result {
-public:
+  public:
     Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
     template <class F>
     Result(Err<F> error) : state_(std::in_place_index<1>, std::move(error.error)) {}
@@ -31,24 +31,42 @@ public:
     bool ok() const { return state_.index() == 0; }
     explicit operator bool() const { return ok(); }
 
-    T& value() & { assert(ok()); return std::get<0>(state_); }
-    const T& value() const& { assert(ok()); return std::get<0>(state_); }
-    T&& value() && { assert(ok()); return std::get<0>(std::move(state_)); }
+    T& value() & {
+        assert(ok());
+        return std::get<0>(state_);
+    }
+    const T& value() const& {
+        assert(ok());
+        return std::get<0>(state_);
+    }
+    T&& value() && {
+        assert(ok());
+        return std::get<0>(std::move(state_));
+    }
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
     T& operator*() & { return value(); }
 
-    E& error() & { assert(!ok()); return std::get<1>(state_); }
-    const E& error() const& { assert(!ok()); return std::get<1>(state_); }
-    E&& error() && { assert(!ok()); return std::get<1>(std::move(state_)); }
+    E& error() & {
+        assert(!ok());
+        return std::get<1>(state_);
+    }
+    const E& error() const& {
+        assert(!ok());
+        return std::get<1>(state_);
+    }
+    E&& error() && {
+        assert(!ok());
+        return std::get<1>(std::move(state_));
+    }
 
-private:
+  private:
     std::variant<T, E> state_;
 };
 
 template <class E>
 class [[nodiscard]] Result<void, E> {
-public:
+  public:
     Result() = default;
     template <class F>
     Result(Err<F> error) : error_(std::in_place, std::move(error.error)) {}
@@ -57,11 +75,20 @@ public:
     explicit operator bool() const { return ok(); }
     void value() const { assert(ok()); }
 
-    E& error() & { assert(!ok()); return *error_; }
-    const E& error() const& { assert(!ok()); return *error_; }
-    E&& error() && { assert(!ok()); return std::move(*error_); }
+    E& error() & {
+        assert(!ok());
+        return *error_;
+    }
+    const E& error() const& {
+        assert(!ok());
+        return *error_;
+    }
+    E&& error() && {
+        assert(!ok());
+        return std::move(*error_);
+    }
 
-private:
+  private:
     std::optional<E> error_;
 };
 

@@ -32,14 +32,15 @@ std::function<void()> writer_body(std::shared_ptr<PipeJob> job) {
 std::function<void()> reader_body(std::shared_ptr<PipeJob> job) {
     return [job] {
         PlatformResult<std::string> read = job->pipe.read_to_end();
-        if (read) job->bytes = std::move(read).value();
+        if (read)
+            job->bytes = std::move(read).value();
         job->pipe.close();
     };
 }
 
 // The helper threads of one run, in the order they were started.
 class RunThreads {
-public:
+  public:
     // Room for all three up front: callers keep references to the threads.
     explicit RunThreads(StartedTool& tool) : tool_(tool) { threads_.reserve(3); }
 
@@ -47,22 +48,25 @@ public:
     NativeThread& start(std::function<void()> body) {
         PlatformResult<NativeThread> started =
             launch_seams().start_thread(std::move(body), helper_stack_size, std::string());
-        if (!started) abandon(started.error());
+        if (!started)
+            abandon(started.error());
         threads_.push_back(std::move(started).value());
         return threads_.back();
     }
 
     void detach_all() {
-        for (NativeThread& thread : threads_) thread.detach();
+        for (NativeThread& thread : threads_)
+            thread.detach();
     }
 
-private:
+  private:
     // The tool is ended first: only then are the threads already started sure to finish, and
     // a case that aborts leaves no process, descriptor or thread of its run behind.
     [[noreturn]] void abandon(const PlatformError& error) {
         tool_.input.close();
         tool_.process.terminate_and_reap();
-        for (NativeThread& thread : threads_) thread.join();
+        for (NativeThread& thread : threads_)
+            thread.join();
         fail("failed to spawn thread: " + error.debug_text());
     }
 
@@ -74,7 +78,8 @@ private:
 
 PlatformResult<CapturedRun> run_captured(const LaunchDescription& description) {
     PlatformResult<StartedTool> started = start_tool(description);
-    if (!started) return err(std::move(started).error());
+    if (!started)
+        return err(std::move(started).error());
     StartedTool& tool = started.value();
     RunThreads threads(tool);
 
@@ -82,13 +87,15 @@ PlatformResult<CapturedRun> run_captured(const LaunchDescription& description) {
     auto error = std::make_shared<PipeJob>(PipeJob{std::move(tool.error), {}});
     NativeThread* writer = nullptr;
     if (description.standard_input) {
-        auto input = std::make_shared<PipeJob>(PipeJob{std::move(tool.input), *description.standard_input});
+        auto input =
+            std::make_shared<PipeJob>(PipeJob{std::move(tool.input), *description.standard_input});
         writer = &threads.start(writer_body(std::move(input)));
     }
     NativeThread& output_reader = threads.start(reader_body(output));
     NativeThread& error_reader = threads.start(reader_body(error));
 
-    if (writer != nullptr) writer->join();
+    if (writer != nullptr)
+        writer->join();
     // Without input bytes the tool sees end of file only now.
     tool.input.close();
     PlatformResult<std::uint32_t> status = tool.process.wait();

@@ -6,7 +6,9 @@
 
 namespace caserun {
 
-const PathStyle& platform_path_style() { return posix_path_style; }
+const PathStyle& platform_path_style() {
+    return posix_path_style;
+}
 
 // The target triple of the build, as the compiler names it, upper-cased with `_` for `-`.
 std::string_view wrapper_variable_name() {
@@ -26,7 +28,8 @@ std::optional<std::string> own_executable_path() {
     for (;;) {
         const ssize_t length = posix::retry_on_eintr(
             [&] { return ::readlink("/proc/self/exe", path.data(), path.size()); });
-        if (length < 0) return std::nullopt;
+        if (length < 0)
+            return std::nullopt;
         // A result that fills the buffer may have been cut short.
         if (static_cast<std::size_t>(length) < path.size()) {
             path.resize(static_cast<std::size_t>(length));

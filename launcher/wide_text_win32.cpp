@@ -33,7 +33,8 @@ std::wstring utf8_to_wide(std::string_view text) {
             const unsigned char second = static_cast<unsigned char>(text[at + 1]);
             const unsigned char third = static_cast<unsigned char>(text[at + 2]);
             if (second >= 0xA0 && second <= 0xBF && third >= 0x80 && third <= 0xBF) {
-                out.push_back(static_cast<wchar_t>(0xD000 | ((second & 0x3F) << 6) | (third & 0x3F)));
+                out.push_back(
+                    static_cast<wchar_t>(0xD000 | ((second & 0x3F) << 6) | (third & 0x3F)));
                 at += 3;
                 continue;
             }
@@ -56,9 +57,11 @@ bool is_valid_utf16(std::wstring_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t unit = static_cast<char16_t>(text[i]);
         if (unit >= 0xD800 && unit <= 0xDBFF) {
-            if (i + 1 >= text.size()) return false;
+            if (i + 1 >= text.size())
+                return false;
             const char16_t low = static_cast<char16_t>(text[i + 1]);
-            if (low < 0xDC00 || low > 0xDFFF) return false;
+            if (low < 0xDC00 || low > 0xDFFF)
+                return false;
             ++i;
         } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
             return false;

@@ -25,7 +25,8 @@ inline constexpr const char* unexpected_error_text =
 /// The value of `result`, or an abort with the unexpected-error text and the error's debug text.
 template <class R>
 decltype(auto) unwrap(R&& result, std::source_location where = std::source_location::current()) {
-    if (!result.ok()) fail(std::string(unexpected_error_text) + ": " + result.error().debug_text(), where);
+    if (!result.ok())
+        fail(std::string(unexpected_error_text) + ": " + result.error().debug_text(), where);
     return std::forward<R>(result).value();
 }
 
@@ -33,7 +34,8 @@ decltype(auto) unwrap(R&& result, std::source_location where = std::source_locat
 template <class R>
 decltype(auto) expect(R&& result, const std::string& expectation,
                       std::source_location where = std::source_location::current()) {
-    if (!result.ok()) fail(expectation + ": " + result.error().debug_text(), where);
+    if (!result.ok())
+        fail(expectation + ": " + result.error().debug_text(), where);
     return std::forward<R>(result).value();
 }
 

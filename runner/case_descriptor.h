@@ -33,7 +33,8 @@ using TestTable = std::span<const CaseDescriptor* const>;
 /// Whether the table is in ascending byte order of names with no name twice.
 constexpr bool table_is_sorted(TestTable table) {
     for (std::size_t i = 1; i < table.size(); ++i) {
-        if (!(table[i - 1]->name < table[i]->name)) return false;
+        if (!(table[i - 1]->name < table[i]->name))
+            return false;
     }
     return true;
 }

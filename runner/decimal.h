@@ -22,15 +22,18 @@ inline constexpr std::string_view too_large_reason = "number too large to fit in
 template <class T>
 Result<T, std::string> parse_decimal(std::string_view text) {
     static_assert(std::is_unsigned_v<T>);
-    if (text.empty()) return err(std::string(empty_number_reason));
+    if (text.empty())
+        return err(std::string(empty_number_reason));
     std::string_view digits = text;
     if (digits.front() == '+') {
         digits.remove_prefix(1);
-        if (digits.empty()) return err(std::string(invalid_digit_reason));
+        if (digits.empty())
+            return err(std::string(invalid_digit_reason));
     }
     T value = 0;
     for (const char c : digits) {
-        if (c < '0' || c > '9') return err(std::string(invalid_digit_reason));
+        if (c < '0' || c > '9')
+            return err(std::string(invalid_digit_reason));
     }
     for (const char c : digits) {
         const T digit = static_cast<T>(c - '0');

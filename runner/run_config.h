@@ -28,9 +28,12 @@ struct TimeLimits {
 
     const TimeThreshold& for_kind(CaseKind kind) const {
         switch (kind) {
-            case CaseKind::unit: return unit;
-            case CaseKind::integration: return integration;
-            case CaseKind::doctest: return doctest;
+            case CaseKind::unit:
+                return unit;
+            case CaseKind::integration:
+                return integration;
+            case CaseKind::doctest:
+                return doctest;
         }
         return unit;
     }

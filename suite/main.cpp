@@ -7,8 +7,12 @@ extern const caserun::TestTable generated_test_table;
 
 namespace {
 
-void suite_entry() { caserun::run_test_table(generated_test_table); }
+void suite_entry() {
+    caserun::run_test_table(generated_test_table);
+}
 
 }  // namespace
 
-int main(int argc, char** argv) { return caserun::platform_start(argc, argv, &suite_entry); }
+int main(int argc, char** argv) {
+    return caserun::platform_start(argc, argv, &suite_entry);
+}

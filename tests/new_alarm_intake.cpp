@@ -68,7 +68,8 @@ CASERUN_TEST(message_file_body_accepted) {
     const CapturedRun run = expect(run_captured(vorn), "spawn vorn");
     const std::string stderr_text = decode_utf8_lossy(run.stderr_bytes);
     if (!succeeded(run)) {
-        fail("expected success; status=" + debug_exit_status(run.status) + " stderr=" + stderr_text);
+        fail("expected success; status=" + debug_exit_status(run.status) +
+             " stderr=" + stderr_text);
     }
     if (!contains(stderr_text, "NEW-ALARM-SCHEDULED")) {
         fail("expected scheduled status; stderr=" + stderr_text);

@@ -6,12 +6,16 @@
 namespace caserun {
 
 std::string seconds_text(std::chrono::nanoseconds duration, int decimals) {
-    if (decimals < 0) decimals = 0;
-    if (decimals > 9) decimals = 9;
+    if (decimals < 0)
+        decimals = 0;
+    if (decimals > 9)
+        decimals = 9;
     std::uint64_t unit_ns = 1;
-    for (int i = decimals; i < 9; ++i) unit_ns *= 10;
+    for (int i = decimals; i < 9; ++i)
+        unit_ns *= 10;
     std::uint64_t units_per_second = 1;
-    for (int i = 0; i < decimals; ++i) units_per_second *= 10;
+    for (int i = 0; i < decimals; ++i)
+        units_per_second *= 10;
 
     // Cut, not rounded: a shown time never exceeds the measured one, so with thresholds in
     // whole milliseconds a time shown in yellow never reads as the critical time or above,

@@ -43,7 +43,7 @@ struct DiscoveryCounts {
 /// Turns run and listing steps into text on its output. Every operation is called from the
 /// run loop's thread and returns the output error that stopped it, if any.
 class ReportFormatter {
-public:
+  public:
     virtual ~ReportFormatter() = default;
 
     virtual PlatformResult<void> discovery_start() = 0;

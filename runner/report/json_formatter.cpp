@@ -10,17 +10,20 @@ namespace {
 
 std::string_view event_of(CaseResult::Kind kind) {
     switch (kind) {
-        case CaseResult::ok: return "ok";
-        case CaseResult::ignored: return "ignored";
+        case CaseResult::ok:
+            return "ok";
+        case CaseResult::ignored:
+            return "ignored";
         case CaseResult::failed:
         case CaseResult::failed_with_message:
-        case CaseResult::failed_time_limit: return "failed";
+        case CaseResult::failed_time_limit:
+            return "failed";
     }
     return "failed";
 }
 
 class JsonFormatter final : public ReportFormatter {
-public:
+  public:
     explicit JsonFormatter(TerminalWriter& out) : out_(out) {}
 
     PlatformResult<void> discovery_start() override {
@@ -55,7 +58,8 @@ public:
                                    std::optional<std::uint64_t> shuffle_seed) override {
         JsonLine line;
         line.string("type", "suite").string("event", "started").integer("test_count", count);
-        if (shuffle_seed) line.integer("shuffle_seed", *shuffle_seed);
+        if (shuffle_seed)
+            line.integer("shuffle_seed", *shuffle_seed);
         return emit(line);
     }
 
@@ -80,7 +84,8 @@ public:
         line.string("type", "test")
             .string("name", descriptor.name)
             .string("event", event_of(result.kind));
-        if (exec_time) line.real("exec_time", seconds_of(*exec_time));
+        if (exec_time)
+            line.real("exec_time", seconds_of(*exec_time));
         if (!output.empty() && (result.kind != CaseResult::ok || tally.show_output)) {
             line.string("stdout", decode_utf8_lossy(output));
         }
@@ -104,12 +109,14 @@ public:
             .integer("ignored", tally.ignored_count)
             .integer("measured", 0)
             .integer("filtered_out", tally.filtered_out_count);
-        if (tally.elapsed) line.real("exec_time", seconds_of(*tally.elapsed));
-        if (auto written = emit(line); !written) return err(std::move(written).error());
+        if (tally.elapsed)
+            line.real("exec_time", seconds_of(*tally.elapsed));
+        if (auto written = emit(line); !written)
+            return err(std::move(written).error());
         return passed;
     }
 
-private:
+  private:
     // One write per event and no flush: a line never interleaves with other writes.
     PlatformResult<void> emit(JsonLine& line) { return out_.write(std::move(line).finish()); }
 

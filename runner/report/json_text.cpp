@@ -10,13 +10,27 @@ void append_json_escaped(std::string& out, std::string_view text) {
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         switch (byte) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case 8: out += "\\b"; break;
-            case 9: out += "\\t"; break;
-            case 10: out += "\\n"; break;
-            case 12: out += "\\f"; break;
-            case 13: out += "\\r"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case 8:
+                out += "\\b";
+                break;
+            case 9:
+                out += "\\t";
+                break;
+            case 10:
+                out += "\\n";
+                break;
+            case 12:
+                out += "\\f";
+                break;
+            case 13:
+                out += "\\r";
+                break;
             default:
                 if (byte < 32 || byte == 127) {
                     out += "\\u00";
@@ -37,12 +51,13 @@ std::string json_escaped(std::string_view text) {
 }
 
 std::string real_text(double value) {
-    if (value == 0) return "0";
+    if (value == 0)
+        return "0";
     // The fixed format without a precision picks the fewest digits that read back to the same
     // value; the largest double takes 309 characters, the smallest positive one 326.
     char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                      std::chars_format::fixed);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     return std::string(buffer, result.ptr);
 }
 
@@ -79,7 +94,8 @@ std::string JsonLine::finish() && {
 }
 
 void JsonLine::key(std::string_view name) {
-    if (!empty_) text_ += ", ";
+    if (!empty_)
+        text_ += ", ";
     empty_ = false;
     text_ += '"';
     text_ += name;

@@ -28,7 +28,7 @@ double seconds_of(std::chrono::nanoseconds duration);
 /// One JSON event line under construction: "{ ", the members separated by ", ", " }" and a
 /// line feed. Members appear in the order they are added; keys are written as given.
 class JsonLine {
-public:
+  public:
     /// Adds a string member; `value` is escaped.
     JsonLine& string(std::string_view key, std::string_view value);
     /// Adds an unsigned integer member in decimal.
@@ -40,7 +40,7 @@ public:
     /// The finished line, line feed included.
     std::string finish() &&;
 
-private:
+  private:
     void key(std::string_view name);
 
     std::string text_ = "{ ";

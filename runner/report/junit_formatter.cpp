@@ -14,14 +14,19 @@ namespace {
 
 std::string_view class_of(CaseKind kind) {
     switch (kind) {
-        case CaseKind::unit: return "unit";
-        case CaseKind::integration: return "integration";
-        case CaseKind::doctest: return "doctest";
+        case CaseKind::unit:
+            return "unit";
+        case CaseKind::integration:
+            return "integration";
+        case CaseKind::doctest:
+            return "doctest";
     }
     return "unit";
 }
 
-std::string decimal(std::uint64_t value) { return std::to_string(value); }
+std::string decimal(std::uint64_t value) {
+    return std::to_string(value);
+}
 
 struct StoredResult {
     const CaseDescriptor* descriptor;
@@ -31,7 +36,7 @@ struct StoredResult {
 };
 
 class JunitFormatter final : public ReportFormatter {
-public:
+  public:
     explicit JunitFormatter(TerminalWriter& out) : out_(out) {}
 
     // A listing in this format goes through the pretty formatter; these stay silent.
@@ -65,15 +70,15 @@ public:
                 return err(std::move(written).error());
             }
         }
-        if (auto written = write({"<system-out/>", "<system-err/>", "</testsuite>",
-                                  "</testsuites>", "\n"});
+        if (auto written =
+                write({"<system-out/>", "<system-err/>", "</testsuite>", "</testsuites>", "\n"});
             !written) {
             return err(std::move(written).error());
         }
         return tally.failed_count == 0;
     }
 
-private:
+  private:
     static std::string suite_start_tag(const RunTally& tally) {
         return R"(<testsuite name="test" package="test" id="0" errors="0" failures=")" +
                decimal(tally.failed_count) + R"(" tests=")" + decimal(tally.total) +
@@ -106,14 +111,16 @@ private:
                                      stored.output);
             case CaseResult::failed_time_limit:
                 return write({start + '>', R"(<failure type="timeout"/>)", "</testcase>"});
-            case CaseResult::ignored: return {};
+            case CaseResult::ignored:
+                return {};
         }
         return {};
     }
 
     PlatformResult<void> write_failure(std::string_view start, std::string_view failure,
                                        std::string_view output) {
-        if (output.empty()) return write({start, failure, "</testcase>"});
+        if (output.empty())
+            return write({start, failure, "</testcase>"});
         return write({start, failure, "<system-out>", xml_cdata_form(output), "</system-out>",
                       "</testcase>"});
     }
@@ -121,7 +128,8 @@ private:
     // Each fragment is one write; the first error ends the sequence.
     PlatformResult<void> write(std::initializer_list<std::string_view> fragments) {
         for (const std::string_view fragment : fragments) {
-            if (auto written = out_.write(fragment); !written) return written;
+            if (auto written = out_.write(fragment); !written)
+                return written;
         }
         return {};
     }

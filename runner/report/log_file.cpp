@@ -6,11 +6,16 @@ namespace caserun {
 
 std::string log_result_text(const CaseResult& result) {
     switch (result.kind) {
-        case CaseResult::ok: return "ok";
-        case CaseResult::failed: return "failed";
-        case CaseResult::failed_with_message: return "failed: " + result.message;
-        case CaseResult::ignored: return "ignored";
-        case CaseResult::failed_time_limit: return "failed (time limit exceeded)";
+        case CaseResult::ok:
+            return "ok";
+        case CaseResult::failed:
+            return "failed";
+        case CaseResult::failed_with_message:
+            return "failed: " + result.message;
+        case CaseResult::ignored:
+            return "ignored";
+        case CaseResult::failed_time_limit:
+            return "failed (time limit exceeded)";
     }
     return "failed";
 }

@@ -17,7 +17,7 @@ namespace caserun {
 /// An open log file. Writes go straight to the file without buffering; the file is closed
 /// when the object ends. Its handle is never inherited by a started tool.
 class LogFile {
-public:
+  public:
     /// Creates `path`, or truncates it to empty, for writing.
     static PlatformResult<std::unique_ptr<LogFile>> create(const std::string& path);
     LogFile(const LogFile&) = delete;
@@ -31,7 +31,7 @@ public:
     /// "test {name}\n", a listed entry.
     PlatformResult<void> write_entry(const CaseDescriptor& descriptor);
 
-private:
+  private:
     /// Owns `native`: a descriptor on POSIX, a `HANDLE` on Windows.
     explicit LogFile(std::intptr_t native) : native_(native) {}
     PlatformResult<void> write(std::string_view bytes);

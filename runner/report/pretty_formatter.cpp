@@ -9,7 +9,7 @@ namespace caserun {
 namespace {
 
 class PrettyFormatter final : public ReportFormatter {
-public:
+  public:
     PrettyFormatter(TerminalWriter& out, const FormatterOptions& options)
         : out_(out), options_(options) {}
 
@@ -21,7 +21,8 @@ public:
 
     PlatformResult<void> discovery_finish(const DiscoveryCounts& counts) override {
         if (counts.entries != 0) {
-            if (auto written = write_plain(out_, "\n"); !written) return written;
+            if (auto written = write_plain(out_, "\n"); !written)
+                return written;
         }
         return write_plain(out_, count_phrase(counts.entries, "test") + ", " +
                                      count_phrase(0, "benchmark") + "\n");
@@ -33,7 +34,8 @@ public:
     }
 
     PlatformResult<void> case_start(const CaseDescriptor& descriptor) override {
-        if (options_.multi_threaded) return {};
+        if (options_.multi_threaded)
+            return {};
         return write_plain(out_, case_name_fragment(descriptor.name));
     }
 
@@ -50,8 +52,10 @@ public:
                 return written;
             }
         }
-        if (auto written = write_result_word(result); !written) return written;
-        if (auto written = write_time_suffix(descriptor, exec_time); !written) return written;
+        if (auto written = write_result_word(result); !written)
+            return written;
+        if (auto written = write_time_suffix(descriptor, exec_time); !written)
+            return written;
         return write_plain(out_, "\n");
     }
 
@@ -59,10 +63,11 @@ public:
         return write_run_finish(out_, options_.colour, FailureSections::non_empty_lists, tally);
     }
 
-private:
+  private:
     PlatformResult<void> write_result_word(const CaseResult& result) {
         switch (result.kind) {
-            case CaseResult::ok: return write_coloured(out_, options_.colour, "ok", colour_green);
+            case CaseResult::ok:
+                return write_coloured(out_, options_.colour, "ok", colour_green);
             case CaseResult::failed:
             case CaseResult::failed_with_message:
                 return write_coloured(out_, options_.colour, "FAILED", colour_red);
@@ -77,9 +82,11 @@ private:
 
     PlatformResult<void> write_time_suffix(const CaseDescriptor& descriptor,
                                            std::optional<std::chrono::nanoseconds> exec_time) {
-        if (!options_.time_limits || !exec_time) return {};
+        if (!options_.time_limits || !exec_time)
+            return {};
         const std::string suffix = " <" + seconds_text(*exec_time, 3) + ">";
-        if (!options_.colour) return write_plain(out_, suffix);
+        if (!options_.colour)
+            return write_plain(out_, suffix);
         const TimeThreshold& threshold = options_.time_limits->for_kind(descriptor.case_kind);
         if (*exec_time >= threshold.critical) {
             return write_coloured(out_, true, suffix, colour_red);

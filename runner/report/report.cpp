@@ -11,10 +11,14 @@ namespace caserun {
 std::unique_ptr<ReportFormatter> make_formatter(OutputFormat format, TerminalWriter& out,
                                                 const FormatterOptions& options) {
     switch (format) {
-        case OutputFormat::pretty: return make_pretty_formatter(out, options);
-        case OutputFormat::terse: return make_terse_formatter(out, options);
-        case OutputFormat::json: return make_json_formatter(out);
-        case OutputFormat::junit: return make_junit_formatter(out);
+        case OutputFormat::pretty:
+            return make_pretty_formatter(out, options);
+        case OutputFormat::terse:
+            return make_terse_formatter(out, options);
+        case OutputFormat::json:
+            return make_json_formatter(out);
+        case OutputFormat::junit:
+            return make_junit_formatter(out);
     }
     return make_pretty_formatter(out, options);
 }
@@ -25,7 +29,8 @@ PlatformResult<std::unique_ptr<RunReport>> RunReport::create(const RunConfig& co
     std::unique_ptr<RunReport> report(new RunReport());
     if (config.logfile) {
         auto log = LogFile::create(*config.logfile);
-        if (!log) return err(std::move(log).error());
+        if (!log)
+            return err(std::move(log).error());
         report->log_ = std::move(log).value();
     }
     report->out_ = out ? std::move(out) : make_report_output();
@@ -87,7 +92,9 @@ PlatformResult<void> RunReport::case_result(CompletedCase completed) {
             entry.output += "note: " + completed.result.message;
             tally_.failures.push_back(std::move(entry));
             break;
-        case CaseResult::ignored: ++tally_.ignored_count; break;
+        case CaseResult::ignored:
+            ++tally_.ignored_count;
+            break;
         case CaseResult::failed_time_limit:
             ++tally_.failed_count;
             tally_.time_limit_failures.push_back(std::move(entry));
@@ -104,7 +111,8 @@ PlatformResult<bool> RunReport::run_finish(std::chrono::nanoseconds elapsed) {
 PlatformResult<void> list_selected_cases(const RunConfig& config,
                                          std::span<const CaseDescriptor> selected,
                                          std::unique_ptr<TerminalWriter> out) {
-    if (!out) out = make_report_output();
+    if (!out)
+        out = make_report_output();
     // Listings are plain and serial whatever the run settings say.
     const FormatterOptions options;
     const OutputFormat format =
@@ -114,18 +122,23 @@ PlatformResult<void> list_selected_cases(const RunConfig& config,
     std::unique_ptr<LogFile> log;
     if (config.logfile) {
         auto created = LogFile::create(*config.logfile);
-        if (!created) return err(std::move(created).error());
+        if (!created)
+            return err(std::move(created).error());
         log = std::move(created).value();
     }
 
-    if (auto started = formatter->discovery_start(); !started) return started;
+    if (auto started = formatter->discovery_start(); !started)
+        return started;
     DiscoveryCounts counts;
     for (const CaseDescriptor& descriptor : selected) {
         ++counts.entries;
-        if (descriptor.ignore) ++counts.ignored;
-        if (auto listed = formatter->case_discovered(descriptor); !listed) return listed;
+        if (descriptor.ignore)
+            ++counts.ignored;
+        if (auto listed = formatter->case_discovered(descriptor); !listed)
+            return listed;
         if (log) {
-            if (auto logged = log->write_entry(descriptor); !logged) return logged;
+            if (auto logged = log->write_entry(descriptor); !logged)
+                return logged;
         }
     }
     return formatter->discovery_finish(counts);

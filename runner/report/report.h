@@ -33,7 +33,7 @@ class LogFile;
 
 /// One run's report.
 class RunReport {
-public:
+  public:
     /// Makes the output, the formatter and the log file (created or truncated) for a run with
     /// `worker_count` workers. `out` replaces standard output when given (tests).
     static PlatformResult<std::unique_ptr<RunReport>> create(
@@ -51,7 +51,7 @@ public:
 
     const RunTally& tally() const { return tally_; }
 
-private:
+  private:
     RunReport() = default;
     std::unique_ptr<TerminalWriter> out_;
     std::unique_ptr<ReportFormatter> formatter_;

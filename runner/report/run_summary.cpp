@@ -13,11 +13,13 @@ namespace caserun {
 PlatformResult<void> write_section(TerminalWriter& out, std::string_view title,
                                    std::span<const TalliedCase> entries) {
     const std::string heading = "\n" + std::string(title) + ":\n";
-    if (auto written = write_plain(out, heading); !written) return written;
+    if (auto written = write_plain(out, heading); !written)
+        return written;
 
     std::string blocks;
     for (const TalliedCase& entry : entries) {
-        if (entry.output.empty()) continue;
+        if (entry.output.empty())
+            continue;
         blocks += "---- ";
         blocks += entry.descriptor->name;
         blocks += " stdout ----\n";
@@ -25,14 +27,18 @@ PlatformResult<void> write_section(TerminalWriter& out, std::string_view title,
         blocks += '\n';
     }
     if (!blocks.empty()) {
-        if (auto written = write_plain(out, "\n"); !written) return written;
-        if (auto written = write_plain(out, blocks); !written) return written;
+        if (auto written = write_plain(out, "\n"); !written)
+            return written;
+        if (auto written = write_plain(out, blocks); !written)
+            return written;
     }
 
-    if (auto written = write_plain(out, heading); !written) return written;
+    if (auto written = write_plain(out, heading); !written)
+        return written;
     std::vector<std::string_view> names;
     names.reserve(entries.size());
-    for (const TalliedCase& entry : entries) names.push_back(entry.descriptor->name);
+    for (const TalliedCase& entry : entries)
+        names.push_back(entry.descriptor->name);
     std::stable_sort(names.begin(), names.end());
     for (const std::string_view name : names) {
         if (auto written = write_plain(out, "    " + std::string(name) + "\n"); !written) {
@@ -57,8 +63,8 @@ PlatformResult<bool> write_run_finish(TerminalWriter& out, bool use_colour,
             }
         }
         if (!all && !tally.time_limit_failures.empty()) {
-            if (auto written = write_section(out, "failures (time limit exceeded)",
-                                             tally.time_limit_failures);
+            if (auto written =
+                    write_section(out, "failures (time limit exceeded)", tally.time_limit_failures);
                 !written) {
                 return err(std::move(written).error());
             }
@@ -78,14 +84,16 @@ PlatformResult<bool> write_run_finish(TerminalWriter& out, bool use_colour,
                                std::to_string(tally.failed_count) + " failed; " +
                                std::to_string(tally.ignored_count) + " ignored; 0 measured; " +
                                std::to_string(tally.filtered_out_count) + " filtered out";
-    if (auto written = write_plain(out, counts); !written) return err(std::move(written).error());
+    if (auto written = write_plain(out, counts); !written)
+        return err(std::move(written).error());
     if (tally.elapsed) {
         const std::string finished = "; finished in " + seconds_text(*tally.elapsed, 2);
         if (auto written = write_plain(out, finished); !written) {
             return err(std::move(written).error());
         }
     }
-    if (auto written = write_plain(out, "\n\n"); !written) return err(std::move(written).error());
+    if (auto written = write_plain(out, "\n\n"); !written)
+        return err(std::move(written).error());
     return passed;
 }
 

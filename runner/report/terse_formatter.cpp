@@ -11,7 +11,7 @@ namespace {
 constexpr std::uint64_t results_per_line = 87;
 
 class TerseFormatter final : public ReportFormatter {
-public:
+  public:
     TerseFormatter(TerminalWriter& out, const FormatterOptions& options)
         : out_(out), colour_(options.colour) {}
 
@@ -39,14 +39,18 @@ public:
                                      std::optional<std::chrono::nanoseconds>, std::string_view,
                                      const RunTally&) override {
         switch (result.kind) {
-            case CaseResult::ok: return write_short_result(".", colour_green);
-            case CaseResult::ignored: return write_short_result("i", colour_yellow);
+            case CaseResult::ok:
+                return write_short_result(".", colour_green);
+            case CaseResult::ignored:
+                return write_short_result("i", colour_yellow);
             case CaseResult::failed:
             case CaseResult::failed_with_message:
-            case CaseResult::failed_time_limit: break;
+            case CaseResult::failed_time_limit:
+                break;
         }
         if (column_ != 0) {
-            if (auto written = write_progress_marker(); !written) return written;
+            if (auto written = write_progress_marker(); !written)
+                return written;
         }
         ++result_count_;
         if (auto written = write_plain(out_, std::string(descriptor.name) + " --- "); !written) {
@@ -62,18 +66,20 @@ public:
         return write_run_finish(out_, colour_, FailureSections::failures_only, tally);
     }
 
-private:
+  private:
     PlatformResult<void> write_short_result(std::string_view mark, int colour) {
-        if (auto written = write_coloured(out_, colour_, mark, colour); !written) return written;
+        if (auto written = write_coloured(out_, colour_, mark, colour); !written)
+            return written;
         ++result_count_;
         ++column_;
-        if (column_ % (results_per_line + 1) == results_per_line) return write_progress_marker();
+        if (column_ % (results_per_line + 1) == results_per_line)
+            return write_progress_marker();
         return {};
     }
 
     PlatformResult<void> write_progress_marker() {
-        auto written = write_plain(out_, " " + std::to_string(result_count_) + "/" +
-                                             std::to_string(run_total_) + "\n");
+        auto written = write_plain(
+            out_, " " + std::to_string(result_count_) + "/" + std::to_string(run_total_) + "\n");
         column_ = 0;
         return written;
     }

@@ -18,13 +18,16 @@ std::string without_padding(std::string_view text) {
         if (text.compare(at, 2, "$<") == 0) {
             std::size_t end = at + 2;
             const std::size_t digits_start = end;
-            while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+            while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+                ++end;
             bool well_formed = end > digits_start;
             if (well_formed && end < text.size() && text[end] == '.') {
                 ++end;
-                while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+                while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+                    ++end;
             }
-            while (end < text.size() && (text[end] == '*' || text[end] == '/')) ++end;
+            while (end < text.size() && (text[end] == '*' || text[end] == '/'))
+                ++end;
             if (well_formed && end < text.size() && text[end] == '>') {
                 at = end + 1;
                 continue;

@@ -7,7 +7,7 @@ namespace caserun {
 namespace {
 
 class PlainStdoutWriter final : public TerminalWriter {
-public:
+  public:
     // Under the stream's lock, so that once the abort hook holds it no report text follows the
     // dump of a failing case.
     PlatformResult<void> write(std::string_view bytes) override {

@@ -15,7 +15,8 @@ PlatformResult<void> write_all_to_fd(int fd, std::string_view bytes) {
         const std::size_t chunk = bytes.size() < SSIZE_MAX ? bytes.size() : SSIZE_MAX;
         const ssize_t written =
             posix::retry_on_eintr([&] { return ::write(fd, bytes.data(), chunk); });
-        if (written == -1) return err(PlatformError::last_os_error());
+        if (written == -1)
+            return err(PlatformError::last_os_error());
         if (written == 0) {
             return err(PlatformError::fixed(ErrorKind::WriteZero, "failed to write whole buffer"));
         }

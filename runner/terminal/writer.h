@@ -10,7 +10,7 @@
 namespace caserun {
 
 class TerminalWriter {
-public:
+  public:
     virtual ~TerminalWriter() = default;
 
     /// Writes all of `bytes` (no flush).

@@ -42,17 +42,20 @@ TEST(ConcurrentRuns, EachToolHasOnlyItsOwnPipes) {
                 const int index = thread * runs_per_thread + run;
                 const std::string record = "record-" + std::to_string(index);
                 LaunchDescription description =
-                    double_launch({{"DOUBLE_READ_STDIN", "1"}, {"DOUBLE_STDOUT_HEX", to_hex("out " + std::to_string(index))},
+                    double_launch({{"DOUBLE_READ_STDIN", "1"},
+                                   {"DOUBLE_STDOUT_HEX", to_hex("out " + std::to_string(index))},
                                    {"DOUBLE_STDERR_HEX", to_hex("err " + std::to_string(index))},
                                    {"DOUBLE_EXIT_CODE", std::to_string(index)}});
                 files.record_into(description, record);
                 set_stdin(description, "in " + std::to_string(index));
                 PlatformResult<CapturedRun> result = run_captured(description);
-                if (result) outcomes[index] = {std::move(result).value(), files.record(record)};
+                if (result)
+                    outcomes[index] = {std::move(result).value(), files.record(record)};
             }
         });
     }
-    for (std::thread& thread : threads) thread.join();
+    for (std::thread& thread : threads)
+        thread.join();
     running = false;
     opener.join();
 
@@ -62,7 +65,8 @@ TEST(ConcurrentRuns, EachToolHasOnlyItsOwnPipes) {
         EXPECT_EQ(outcome.run.status, static_cast<std::uint32_t>(index));
         EXPECT_EQ(outcome.run.stdout_bytes, "out " + std::to_string(index));
         EXPECT_EQ(outcome.run.stderr_bytes, "err " + std::to_string(index));
-        EXPECT_EQ(outcome.record.texts("stdin"), std::vector<std::string>{"in " + std::to_string(index)});
+        EXPECT_EQ(outcome.record.texts("stdin"),
+                  std::vector<std::string>{"in " + std::to_string(index)});
         EXPECT_EQ(foreign_inheritance(outcome.record), std::vector<std::string>{});
     }
 }

@@ -11,10 +11,10 @@
 #include <utility>
 
 #include "helpers/tool_double/record_format.h"
+#include "launcher/environment.h"
 #include "launcher/file_ops.h"
 #include "launcher/launch_description.h"
 #include "launcher/scratch_dir.h"
-#include "launcher/environment.h"
 #include "support/test_paths.h"
 #include "test_platform.h"
 
@@ -26,14 +26,16 @@ using Settings = std::initializer_list<std::pair<std::string, std::string>>;
 inline LaunchDescription double_launch(Settings settings = {}) {
     LaunchDescription description;
     description.program = helper_program("tool_double");
-    for (const auto& [name, value] : settings) set_env(description, name, value);
+    for (const auto& [name, value] : settings)
+        set_env(description, name, value);
     return description;
 }
 
 /// Sets a variable of the test process for the life of the object, then restores it.
 class ScopedVariable {
-public:
-    ScopedVariable(std::string name, const std::string& value) : name_(std::move(name)), old_(get_env_raw(name_)) {
+  public:
+    ScopedVariable(std::string name, const std::string& value)
+        : name_(std::move(name)), old_(get_env_raw(name_)) {
         set_variable(name_, value);
     }
     ScopedVariable(const ScopedVariable&) = delete;
@@ -46,7 +48,7 @@ public:
         }
     }
 
-private:
+  private:
     std::string name_;
     std::optional<std::string> old_;
 };
@@ -61,7 +63,7 @@ inline std::string read_whole_file(const std::string& path) {
 
 /// A scratch directory for the files a test hands to its tools.
 class ToolFiles {
-public:
+  public:
     ToolFiles() : directory_(unwrap_scratch()) {}
     const std::string& directory() const { return directory_.path(); }
     std::string path(std::string_view name) const { return join_path(directory_.path(), name); }
@@ -74,10 +76,11 @@ public:
         return tool_double::parse_record(read_whole_file(path(name)));
     }
 
-private:
+  private:
     static ScratchDir unwrap_scratch() {
         Result<ScratchDir, PathError> made = make_scratch_dir();
-        if (!made) throw std::runtime_error(made.error().debug_text());
+        if (!made)
+            throw std::runtime_error(made.error().debug_text());
         return std::move(made).value();
     }
     ScratchDir directory_;
@@ -85,10 +88,13 @@ private:
 
 /// Compares two byte strings whole; on a mismatch says where they part instead of printing
 /// what may be hundreds of megabytes.
-inline ::testing::AssertionResult same_bytes(const std::string& actual, const std::string& expected) {
-    if (actual == expected) return ::testing::AssertionSuccess();
+inline ::testing::AssertionResult same_bytes(const std::string& actual,
+                                             const std::string& expected) {
+    if (actual == expected)
+        return ::testing::AssertionSuccess();
     std::size_t at = 0;
-    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at])
+        ++at;
     return ::testing::AssertionFailure() << "sizes " << actual.size() << " and " << expected.size()
                                          << ", first difference at byte " << at;
 }

@@ -14,19 +14,22 @@ using Entries = std::vector<std::pair<std::string, std::string>>;
 
 TEST(EnvironmentNames, AreComparedByteForByte) {
     EnvironmentOverrides overrides;
-    for (const char* name : {"home", "_x", "HOME", "a", "B"}) overrides.set(name, name);
+    for (const char* name : {"home", "_x", "HOME", "a", "B"})
+        overrides.set(name, name);
     overrides.set("HOME", "replaced");
-    EXPECT_EQ(overrides.entries(),
-              (Entries{{"B", "B"}, {"HOME", "replaced"}, {"_x", "_x"}, {"a", "a"}, {"home", "home"}}));
+    EXPECT_EQ(
+        overrides.entries(),
+        (Entries{{"B", "B"}, {"HOME", "replaced"}, {"_x", "_x"}, {"a", "a"}, {"home", "home"}}));
 }
 
 TEST(EnvironmentMerge, OverridesGoOverTheInheritedVariablesOfTheSameName) {
     EnvironmentOverrides overrides;
     overrides.set("home", "/scratch");
     overrides.set("PATH", "/override");
-    const EnvironmentOverrides merged =
-        merge_environment({{"PATH", "/usr/bin"}, {"HOME", "/root"}, {"PATH", "/second"}, {"A", ""}}, overrides);
-    EXPECT_EQ(merged.entries(), (Entries{{"A", ""}, {"HOME", "/root"}, {"PATH", "/override"}, {"home", "/scratch"}}));
+    const EnvironmentOverrides merged = merge_environment(
+        {{"PATH", "/usr/bin"}, {"HOME", "/root"}, {"PATH", "/second"}, {"A", ""}}, overrides);
+    EXPECT_EQ(merged.entries(),
+              (Entries{{"A", ""}, {"HOME", "/root"}, {"PATH", "/override"}, {"home", "/scratch"}}));
 }
 
 TEST(EnvironmentStrings, AreNameEqualsValueInMapOrder) {
@@ -39,12 +42,14 @@ TEST(EnvironmentStrings, AreNameEqualsValueInMapOrder) {
 }
 
 TEST(EnvironmentStrings, RefuseANul) {
-    for (const auto& [name, value] : Entries{{std::string("A\0", 2), "v"}, {"A", std::string("\0", 1)}}) {
+    for (const auto& [name, value] :
+         Entries{{std::string("A\0", 2), "v"}, {"A", std::string("\0", 1)}}) {
         EnvironmentOverrides variables;
         variables.set(name, value);
         PlatformResult<std::vector<std::string>> strings = environment_strings(variables);
         ASSERT_FALSE(strings.ok());
-        EXPECT_EQ(strings.error().debug_text(), "Error { kind: InvalidInput, message: \"nul byte found in provided data\" }");
+        EXPECT_EQ(strings.error().debug_text(),
+                  "Error { kind: InvalidInput, message: \"nul byte found in provided data\" }");
     }
 }
 
@@ -56,7 +61,8 @@ TEST(ToolEnvironment, OverrideNamedhomeLeavesHOMEAsItWas) {
     run_or_fail(description);
     std::vector<std::string> homes;
     for (const std::string& entry : files.record("record").texts("env")) {
-        if (entry.starts_with("HOME=") || entry.starts_with("home=")) homes.push_back(entry);
+        if (entry.starts_with("HOME=") || entry.starts_with("home="))
+            homes.push_back(entry);
     }
     EXPECT_EQ(homes, (std::vector<std::string>{"HOME=/suite-home", "home=/scratch"}));
 }

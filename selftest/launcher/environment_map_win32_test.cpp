@@ -15,7 +15,8 @@ using Entries = std::vector<std::pair<std::string, std::string>>;
 
 TEST(EnvironmentNames, AreComparedWithoutRegardToCase) {
     EnvironmentOverrides overrides;
-    for (const char* name : {"home", "_x", "a2", "B", "A"}) overrides.set(name, name);
+    for (const char* name : {"home", "_x", "a2", "B", "A"})
+        overrides.set(name, name);
     overrides.set("HOME", "replaced");
     // `_` sorts after the letters once they are upper-cased.
     EXPECT_EQ(overrides.entries(),
@@ -39,8 +40,12 @@ TEST_P(EnvironmentNameEquality, FollowsOrdinalUpperCasing) {
 
 INSTANTIATE_TEST_SUITE_P(Names, EnvironmentNameEquality,
                          ::testing::Values(NamePair{"ascii", "Path", "PATH", true},
-                                           NamePair{"accented", "\xc3\xa9t\xc3\xa9", "\xc3\x89T\xc3\x89", true},
-                                           NamePair{"sharp_s_is_not_ss", "stra\xc3\x9f" "e", "STRASSE", false},
+                                           NamePair{"accented", "\xc3\xa9t\xc3\xa9",
+                                                    "\xc3\x89T\xc3\x89", true},
+                                           NamePair{"sharp_s_is_not_ss",
+                                                    "stra\xc3\x9f"
+                                                    "e",
+                                                    "STRASSE", false},
                                            NamePair{"prefix", "HOME", "HOMEDRIVE", false}),
                          ByLabel());
 
@@ -48,7 +53,8 @@ TEST(EnvironmentMerge, AnOverrideKeepsTheInheritedSpelling) {
     EnvironmentOverrides overrides;
     overrides.set("home", "/scratch");
     overrides.set("New", "n");
-    const EnvironmentOverrides merged = merge_environment({{"HOME", "C:\\Users\\x"}, {"Path", "C:\\w"}}, overrides);
+    const EnvironmentOverrides merged =
+        merge_environment({{"HOME", "C:\\Users\\x"}, {"Path", "C:\\w"}}, overrides);
     EXPECT_EQ(merged.entries(), (Entries{{"HOME", "/scratch"}, {"New", "n"}, {"Path", "C:\\w"}}));
 }
 
@@ -62,7 +68,8 @@ class EnvironmentBlock : public ::testing::TestWithParam<BlockCase> {};
 
 TEST_P(EnvironmentBlock, IsNameEqualsValueAndNulPerVariableThenOneMoreNul) {
     EnvironmentOverrides variables;
-    for (const auto& [name, value] : GetParam().variables) variables.set(name, value);
+    for (const auto& [name, value] : GetParam().variables)
+        variables.set(name, value);
     PlatformResult<std::wstring> block = build_environment_block(variables);
     ASSERT_TRUE(block.ok());
     EXPECT_EQ(block.value(), GetParam().block);
@@ -72,19 +79,23 @@ INSTANTIATE_TEST_SUITE_P(
     Blocks, EnvironmentBlock,
     ::testing::Values(BlockCase{"empty", {}, std::wstring(L"\0\0", 2)},
                       BlockCase{"one", {{"HOME", "C:\\h"}}, std::wstring(L"HOME=C:\\h\0\0", 11)},
-                      BlockCase{"ordered", {{"b", "2"}, {"A", ""}, {"=C:", "C:\\"}},
+                      BlockCase{"ordered",
+                                {{"b", "2"}, {"A", ""}, {"=C:", "C:\\"}},
                                 std::wstring(L"=C:=C:\\\0A=\0b=2\0\0", 16)},
-                      BlockCase{"non_ascii", {{"N", "\xe6\x97\xa5\xf0\x9f\x94\x94"}},
+                      BlockCase{"non_ascii",
+                                {{"N", "\xe6\x97\xa5\xf0\x9f\x94\x94"}},
                                 std::wstring(L"N=\x65e5\xd83d\xdd14\0\0", 7)}),
     ByLabel());
 
 TEST(EnvironmentBlock, RefusesANul) {
-    for (const auto& [name, value] : Entries{{std::string("A\0", 2), "v"}, {"A", std::string("\0", 1)}}) {
+    for (const auto& [name, value] :
+         Entries{{std::string("A\0", 2), "v"}, {"A", std::string("\0", 1)}}) {
         EnvironmentOverrides variables;
         variables.set(name, value);
         PlatformResult<std::wstring> block = build_environment_block(variables);
         ASSERT_FALSE(block.ok());
-        EXPECT_EQ(block.error().debug_text(), "Error { kind: InvalidInput, message: \"nul byte found in provided data\" }");
+        EXPECT_EQ(block.error().debug_text(),
+                  "Error { kind: InvalidInput, message: \"nul byte found in provided data\" }");
     }
 }
 
@@ -96,7 +107,8 @@ TEST(ToolEnvironment, OverrideNamedhomeReplacesHOMEAndKeepsItsSpelling) {
     run_or_fail(description);
     std::vector<std::string> homes;
     for (const std::string& entry : files.record("record").texts("env")) {
-        if (entry.size() > 5 && environment_name_equal(entry.substr(0, 5), "home=")) homes.push_back(entry);
+        if (entry.size() > 5 && environment_name_equal(entry.substr(0, 5), "home="))
+            homes.push_back(entry);
     }
     EXPECT_EQ(homes, std::vector<std::string>{"HOME=C:\\scratch"});
 }

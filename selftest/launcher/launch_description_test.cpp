@@ -9,7 +9,8 @@ namespace {
 
 TEST(LaunchDescription, ArgumentsKeepTheirOrderAndCallsChain) {
     LaunchDescription description;
-    LaunchDescription& same = add_arg(add_args(description, {"new-alarm", "test-id", "+1h"}), "--message-file");
+    LaunchDescription& same =
+        add_arg(add_args(description, {"new-alarm", "test-id", "+1h"}), "--message-file");
     EXPECT_EQ(&same, &description);
     add_args(description, {});
     add_arg(description, "");
@@ -31,8 +32,8 @@ TEST(LaunchDescription, StandardInputIsCopiedAndReplaced) {
 TEST(LaunchDescription, SettingAVariableAgainReplacesItsValue) {
     LaunchDescription description;
     set_env(set_env(set_env(description, "HOME", "/a"), "DRELK_HOME", "/d"), "HOME", "/b");
-    EXPECT_EQ(description.environment.entries(),
-              (std::vector<std::pair<std::string, std::string>>{{"DRELK_HOME", "/d"}, {"HOME", "/b"}}));
+    EXPECT_EQ(description.environment.entries(), (std::vector<std::pair<std::string, std::string>>{
+                                                     {"DRELK_HOME", "/d"}, {"HOME", "/b"}}));
     ASSERT_NE(description.environment.find("HOME"), nullptr);
     EXPECT_EQ(*description.environment.find("HOME"), "/b");
     EXPECT_EQ(description.environment.find("USERPROFILE"), nullptr);

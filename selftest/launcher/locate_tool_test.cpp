@@ -16,7 +16,7 @@ namespace {
 // Every tool-path variable and the wrapper variable are taken away for the test and put back
 // after it, so that what the test sets is all there is.
 class LocateTool : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         for (const auto& [name, value] : environment_snapshot()) {
             if (name.starts_with(tool_path_variable_prefix) || name == wrapper_variable_name()) {
@@ -26,8 +26,10 @@ protected:
         }
     }
     void TearDown() override {
-        for (const std::string& name : set_) remove_variable(name);
-        for (const auto& [name, value] : saved_) set_variable(name, value);
+        for (const std::string& name : set_)
+            remove_variable(name);
+        for (const auto& [name, value] : saved_)
+            set_variable(name, value);
     }
     void set(const std::string& name, const std::string& value) {
         set_.push_back(name);
@@ -36,7 +38,7 @@ protected:
 
     ToolFiles files_;
 
-private:
+  private:
     std::vector<std::pair<std::string, std::string>> saved_;
     std::vector<std::string> set_;
 };
@@ -45,7 +47,8 @@ TEST_F(LocateTool, EmptyVariableIsALookupErrorWithAnEmptyPath) {
     set("CASERUN_BIN_vorn", "");
     auto located = locate_tool("vorn");
     ASSERT_FALSE(located.ok());
-    EXPECT_EQ(located.error().debug_text(), "ToolLookupError { cause: Some(NotFoundError { path: \"\" }) }");
+    EXPECT_EQ(located.error().debug_text(),
+              "ToolLookupError { cause: Some(NotFoundError { path: \"\" }) }");
 }
 
 TEST_F(LocateTool, DirectoryIsALookupErrorNotAnAbort) {
@@ -53,8 +56,8 @@ TEST_F(LocateTool, DirectoryIsALookupErrorNotAnAbort) {
     auto located = locate_tool("vorn");
     ASSERT_FALSE(located.ok());
     EXPECT_EQ(located.error().path, files_.directory());
-    EXPECT_EQ(located.error().debug_text(),
-              "ToolLookupError { cause: Some(NotFoundError { path: " + debug_string(files_.directory()) + " }) }");
+    EXPECT_EQ(located.error().debug_text(), "ToolLookupError { cause: Some(NotFoundError { path: " +
+                                                debug_string(files_.directory()) + " }) }");
 }
 
 TEST_F(LocateTool, MissingFileNamedByTheVariableIsALookupError) {
@@ -98,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
     Words, LocateToolWrapper,
     ::testing::Values(WrapperCase{"one_word", "runner", "runner", {}},
                       WrapperCase{"with_options", "runner --quiet -x", "runner", {"--quiet", "-x"}},
-                      WrapperCase{"two_blanks_make_an_empty_word", "runner  -x", "runner", {"", "-x"}},
+                      WrapperCase{
+                          "two_blanks_make_an_empty_word", "runner  -x", "runner", {"", "-x"}},
                       WrapperCase{"leading_blank", " runner", "", {"runner"}},
                       WrapperCase{"trailing_blank", "runner ", "runner", {""}},
                       WrapperCase{"tab_is_no_separator", "run\tner", "run\tner", {}}),
@@ -136,7 +140,8 @@ TEST_F(LocateTool, AbortsWithTheUnitTestHintWhenNoToolPathVariableExists) {
     } catch (const CaseAbort& abort) {
         EXPECT_EQ(abort.message,
                   "`CASERUN_BIN_caserun_absent_tool` is unset\n"
-                  "help: if this is running within a unit test, move it to an integration test to gain access to "
+                  "help: if this is running within a unit test, move it to an integration test to "
+                  "gain access to "
                   "`CASERUN_BIN_caserun_absent_tool`");
         EXPECT_EQ(abort.where.line(), line);
     }
@@ -159,7 +164,7 @@ TEST_F(LocateTool, AbortListsTheNamesThatHaveAToolPathVariable) {
 
 // The probe runs from lookup/suites/, with the double copied to lookup/located_double.
 class LocateToolFallback : public LocateTool {
-protected:
+  protected:
     tool_double::Record probe(const std::string& name) {
         LaunchDescription description;
         description.program = join(join(join(CASERUN_TEST_HELPERS_DIR, "lookup"), "suites"),
@@ -173,9 +178,10 @@ protected:
 
 TEST_F(LocateToolFallback, UsesTheToolOneLevelAboveTheSuitesFolder) {
     const tool_double::Record found = probe("located_double");
-    EXPECT_EQ(found.texts("program"),
-              std::vector<std::string>{join(join(CASERUN_TEST_HELPERS_DIR, "lookup"),
-                                            std::string("located_double") + CASERUN_TEST_EXE_SUFFIX)});
+    EXPECT_EQ(
+        found.texts("program"),
+        std::vector<std::string>{join(join(CASERUN_TEST_HELPERS_DIR, "lookup"),
+                                      std::string("located_double") + CASERUN_TEST_EXE_SUFFIX)});
     EXPECT_EQ(found.texts("arg"), std::vector<std::string>{});
 }
 
@@ -184,7 +190,8 @@ TEST_F(LocateToolFallback, AbortsWhenNoFileIsThere) {
     ASSERT_EQ(found.all("abort").size(), 1u);
     EXPECT_EQ(tool_double::from_hex(found.all("abort")[0].at(1)),
               "`CASERUN_BIN_located_nowhere` is unset\n"
-              "help: if this is running within a unit test, move it to an integration test to gain access to "
+              "help: if this is running within a unit test, move it to an integration test to gain "
+              "access to "
               "`CASERUN_BIN_located_nowhere`");
 }
 

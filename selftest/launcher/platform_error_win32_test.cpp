@@ -22,10 +22,14 @@ TEST_P(WindowsErrorKinds, FollowTheCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, WindowsErrorKinds,
-    ::testing::Values(KindCase{"file_not_found", 2, ErrorKind::NotFound}, KindCase{"path_not_found", 3, ErrorKind::NotFound},
-                      KindCase{"invalid_drive", 15, ErrorKind::NotFound}, KindCase{"bad_net_path", 53, ErrorKind::NotFound},
-                      KindCase{"bad_net_name", 67, ErrorKind::NotFound}, KindCase{"access_denied", 5, ErrorKind::PermissionDenied},
-                      KindCase{"file_exists", 80, ErrorKind::AlreadyExists}, KindCase{"already_exists", 183, ErrorKind::AlreadyExists},
+    ::testing::Values(KindCase{"file_not_found", 2, ErrorKind::NotFound},
+                      KindCase{"path_not_found", 3, ErrorKind::NotFound},
+                      KindCase{"invalid_drive", 15, ErrorKind::NotFound},
+                      KindCase{"bad_net_path", 53, ErrorKind::NotFound},
+                      KindCase{"bad_net_name", 67, ErrorKind::NotFound},
+                      KindCase{"access_denied", 5, ErrorKind::PermissionDenied},
+                      KindCase{"file_exists", 80, ErrorKind::AlreadyExists},
+                      KindCase{"already_exists", 183, ErrorKind::AlreadyExists},
                       KindCase{"invalid_parameter", 87, ErrorKind::InvalidInput},
                       KindCase{"bad_exe_format", 193, ErrorKind::Uncategorized}),
     ByLabel());
@@ -36,7 +40,8 @@ TEST(WindowsErrorText, IsTheSystemMessageWithoutItsLineEnd) {
     EXPECT_FALSE(error.message().empty());
     EXPECT_NE(error.message().back(), '\n');
     EXPECT_NE(error.message().back(), '\r');
-    EXPECT_EQ(error.debug_text(), "Os { code: 2, kind: NotFound, message: \"" + error.message() + "\" }");
+    EXPECT_EQ(error.debug_text(),
+              "Os { code: 2, kind: NotFound, message: \"" + error.message() + "\" }");
     EXPECT_EQ(error.display_text(), error.message() + " (os error 2)");
 }
 

@@ -24,8 +24,8 @@ struct SignalCase {
 class EndedBySignal : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(EndedBySignal, ReportsOneHundredTwentyEightPlusTheSignal) {
-    const CapturedRun run =
-        run_or_fail(double_launch({{"DOUBLE_SIGNAL", std::to_string(GetParam().signal)}, {"DOUBLE_STDOUT_HEX", "6869"}}));
+    const CapturedRun run = run_or_fail(double_launch(
+        {{"DOUBLE_SIGNAL", std::to_string(GetParam().signal)}, {"DOUBLE_STDOUT_HEX", "6869"}}));
     EXPECT_EQ(run.status, static_cast<std::uint32_t>(128 + GetParam().signal));
     EXPECT_FALSE(succeeded(run));
     EXPECT_EQ(run.stdout_bytes, "hi");
@@ -33,14 +33,16 @@ TEST_P(EndedBySignal, ReportsOneHundredTwentyEightPlusTheSignal) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndedBySignal,
                          ::testing::Values(SignalCase{"kill", SIGKILL}, SignalCase{"term", SIGTERM},
-                                           SignalCase{"pipe", SIGPIPE}, SignalCase{"abort", SIGABRT}),
+                                           SignalCase{"pipe", SIGPIPE},
+                                           SignalCase{"abort", SIGABRT}),
                          ByLabel());
 
 // The runner ignores SIGPIPE and a case's thread may block signals; neither reaches the tool.
 TEST(ToolSignalState, StartsWithDefaultDispositionsAndAnEmptyMask) {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
-    struct sigaction old_pipe {}, old_user2 {};
+    struct sigaction old_pipe {
+    }, old_user2{};
     sigaction(SIGPIPE, &ignore, &old_pipe);
     sigaction(SIGUSR2, &ignore, &old_user2);
     sigset_t blocked, old_mask;
@@ -90,7 +92,9 @@ TEST(ProgramSearch, BareNameIsFoundOnTheOverriddenPathAndPassedUnchanged) {
     ToolFiles files;
     LaunchDescription description;
     description.program = "tool_double";
-    set_env(description, "PATH", "/caserun-nowhere::" + std::filesystem::path(helper_program("tool_double")).parent_path().string());
+    set_env(description, "PATH",
+            "/caserun-nowhere::" +
+                std::filesystem::path(helper_program("tool_double")).parent_path().string());
     files.record_into(description, "record");
     add_arg(description, "x");
     EXPECT_EQ(run_or_fail(description).status, 0u);
@@ -106,12 +110,14 @@ struct SpawnFailure {
 };
 
 class FailedExec : public ::testing::TestWithParam<SpawnFailure> {
-protected:
+  protected:
     std::string program_for(Fixture fixture) {
         const std::string file = files_.path("tool");
         switch (fixture) {
-            case Fixture::missing: return files_.path("missing");
-            case Fixture::directory: return files_.directory();
+            case Fixture::missing:
+                return files_.path("missing");
+            case Fixture::directory:
+                return files_.directory();
             case Fixture::not_executable:
                 EXPECT_TRUE(write_file(file, "neither a script nor a binary\n").ok());
                 ::chmod(file.c_str(), 0755);
@@ -133,12 +139,14 @@ TEST_P(FailedExec, ReturnsThePlatformErrorAndLeavesNothingBehind) {
     LaunchDescription description;
     description.program = program_for(GetParam().fixture);
     const std::size_t handles_before = open_handle_count();
-    const auto threads_before = std::distance(std::filesystem::directory_iterator("/proc/self/task"), {});
+    const auto threads_before =
+        std::distance(std::filesystem::directory_iterator("/proc/self/task"), {});
     PlatformResult<CapturedRun> run = run_captured(description);
     ASSERT_FALSE(run.ok());
     EXPECT_EQ(run.error().debug_text(), GetParam().debug_text);
     EXPECT_EQ(open_handle_count(), handles_before);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("/proc/self/task"), {}), threads_before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("/proc/self/task"), {}),
+              threads_before);
     errno = 0;
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
@@ -147,8 +155,10 @@ TEST_P(FailedExec, ReturnsThePlatformErrorAndLeavesNothingBehind) {
 INSTANTIATE_TEST_SUITE_P(
     Errors, FailedExec,
     ::testing::Values(
-        SpawnFailure{"missing", Fixture::missing, "Os { code: 2, kind: NotFound, message: \"No such file or directory\" }"},
-        SpawnFailure{"directory", Fixture::directory, "Os { code: 13, kind: PermissionDenied, message: \"Permission denied\" }"},
+        SpawnFailure{"missing", Fixture::missing,
+                     "Os { code: 2, kind: NotFound, message: \"No such file or directory\" }"},
+        SpawnFailure{"directory", Fixture::directory,
+                     "Os { code: 13, kind: PermissionDenied, message: \"Permission denied\" }"},
         SpawnFailure{"not_executable", Fixture::not_executable,
                      "Os { code: 8, kind: Uncategorized, message: \"Exec format error\" }"},
         SpawnFailure{"no_execute_permission", Fixture::no_execute_permission,

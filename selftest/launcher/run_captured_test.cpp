@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "double_runs.h"
 #include "launcher/debug_text.h"
 #include "launcher/launch_description.h"
@@ -39,15 +38,17 @@ class ExactBytes : public ::testing::TestWithParam<StreamBytes> {};
 // Nothing is decoded or translated on the way: invalid UTF-8, NULs and line ends arrive as sent.
 TEST_P(ExactBytes, BothStreamsArriveUnchanged) {
     const StreamBytes& bytes = GetParam();
-    const CapturedRun run = run_or_fail(double_launch(
-        {{"DOUBLE_STDOUT_HEX", to_hex(bytes.stdout_bytes)}, {"DOUBLE_STDERR_HEX", to_hex(bytes.stderr_bytes)}}));
+    const CapturedRun run =
+        run_or_fail(double_launch({{"DOUBLE_STDOUT_HEX", to_hex(bytes.stdout_bytes)},
+                                   {"DOUBLE_STDERR_HEX", to_hex(bytes.stderr_bytes)}}));
     EXPECT_EQ(run.stdout_bytes, bytes.stdout_bytes);
     EXPECT_EQ(run.stderr_bytes, bytes.stderr_bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, ExactBytes,
-    ::testing::Values(StreamBytes{"nothing", "", ""}, StreamBytes{"text", "out\n", "NEW-ALARM-SCHEDULED\n"},
+    ::testing::Values(StreamBytes{"nothing", "", ""},
+                      StreamBytes{"text", "out\n", "NEW-ALARM-SCHEDULED\n"},
                       StreamBytes{"invalid_utf8", "\xff\xfe\xc3", "\xed\xa0\x80"},
                       StreamBytes{"line_ends_and_nul", std::string("a\r\nb\n\0c\r", 8), "\r\n\x1a"},
                       StreamBytes{"one_stream_only", "", "only stderr"}),
@@ -56,8 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
 // Both outputs exceed the pipe quota while the tool never reads its input: only draining both
 // streams while the input is written keeps the three of them from blocking each other.
 TEST(RunCaptured, OutputsBeyondThePipeQuotaWithInputNeverRead) {
-    LaunchDescription description =
-        double_launch({{"DOUBLE_STDOUT_COUNT", "300000"}, {"DOUBLE_STDERR_COUNT", "200000"}, {"DOUBLE_EXIT_CODE", "5"}});
+    LaunchDescription description = double_launch({{"DOUBLE_STDOUT_COUNT", "300000"},
+                                                   {"DOUBLE_STDERR_COUNT", "200000"},
+                                                   {"DOUBLE_EXIT_CODE", "5"}});
     set_stdin(description, filler_bytes(1 << 20, 7));
     const CapturedRun run = run_or_fail(description);
     EXPECT_EQ(run.status, 5u);
@@ -67,21 +69,23 @@ TEST(RunCaptured, OutputsBeyondThePipeQuotaWithInputNeverRead) {
 
 TEST(RunCaptured, LargeTransferOnBothStreamsArrivesWhole) {
     const std::size_t half = large_transfer_bytes() / 2;
-    const CapturedRun run = run_or_fail(double_launch(
-        {{"DOUBLE_STDOUT_COUNT", std::to_string(half)}, {"DOUBLE_STDERR_COUNT", std::to_string(half)}}));
+    const CapturedRun run =
+        run_or_fail(double_launch({{"DOUBLE_STDOUT_COUNT", std::to_string(half)},
+                                   {"DOUBLE_STDERR_COUNT", std::to_string(half)}}));
     EXPECT_TRUE(same_bytes(run.stdout_bytes, filler_bytes(half, 0)));
     EXPECT_TRUE(same_bytes(run.stderr_bytes, filler_bytes(half, 1)));
 }
 
 class StandardInput : public ::testing::Test {
-protected:
+  protected:
     // The input the double read, as it recorded it; absent when it recorded none.
     std::optional<std::string> input_seen(LaunchDescription description) {
         set_env(description, "DOUBLE_READ_STDIN", "1");
         files_.record_into(description, "record");
         run_ = run_or_fail(description);
         const std::vector<std::string> seen = files_.record("record").texts("stdin");
-        if (seen.size() != 1) return std::nullopt;
+        if (seen.size() != 1)
+            return std::nullopt;
         return seen[0];
     }
     ToolFiles files_;
@@ -90,7 +94,8 @@ protected:
 
 TEST_F(StandardInput, EveryByteReachesTheTool) {
     std::string bytes;
-    for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<char>(i));
+    for (int i = 0; i < 256; ++i)
+        bytes.push_back(static_cast<char>(i));
     bytes += filler_bytes(300000, 3);
     LaunchDescription description = double_launch();
     set_stdin(description, bytes);
@@ -111,7 +116,8 @@ TEST_F(StandardInput, EmptyInputBytesMeanEndOfFile) {
 }
 
 TEST(RunCaptured, InputForAToolThatExitsWithoutReadingIsDropped) {
-    LaunchDescription description = double_launch({{"DOUBLE_EXIT_CODE", "7"}, {"DOUBLE_STDOUT_HEX", to_hex("done")}});
+    LaunchDescription description =
+        double_launch({{"DOUBLE_EXIT_CODE", "7"}, {"DOUBLE_STDOUT_HEX", to_hex("done")}});
     set_stdin(description, filler_bytes(4 << 20, 9));
     const CapturedRun run = run_or_fail(description);
     EXPECT_EQ(run.status, 7u);
@@ -121,9 +127,10 @@ TEST(RunCaptured, InputForAToolThatExitsWithoutReadingIsDropped) {
 // The run ends only when every holder of the output pipes has closed them, so what a
 // grandchild writes after the tool itself has exited is still captured.
 TEST(RunCaptured, WaitsForEveryHolderOfTheOutputPipes) {
-    const CapturedRun run = run_or_fail(double_launch({{"DOUBLE_STDOUT_HEX", to_hex("early ")},
-                                                       {"DOUBLE_GRANDCHILD_MS", "300"},
-                                                       {"DOUBLE_GRANDCHILD_STDOUT_HEX", to_hex("late")}}));
+    const CapturedRun run =
+        run_or_fail(double_launch({{"DOUBLE_STDOUT_HEX", to_hex("early ")},
+                                   {"DOUBLE_GRANDCHILD_MS", "300"},
+                                   {"DOUBLE_GRANDCHILD_STDOUT_HEX", to_hex("late")}}));
     EXPECT_EQ(run.stdout_bytes, "early late");
 }
 

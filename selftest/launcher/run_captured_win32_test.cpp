@@ -39,12 +39,15 @@ struct StartFailure {
 };
 
 class FailedCreateProcess : public ::testing::TestWithParam<StartFailure> {
-protected:
+  protected:
     std::string program_for(Fixture fixture) {
         switch (fixture) {
-            case Fixture::missing_file: return files_.path("missing.exe");
-            case Fixture::missing_directory: return files_.path("missing\\tool.exe");
-            case Fixture::directory: return files_.directory();
+            case Fixture::missing_file:
+                return files_.path("missing.exe");
+            case Fixture::missing_directory:
+                return files_.path("missing\\tool.exe");
+            case Fixture::directory:
+                return files_.directory();
             case Fixture::not_an_executable:
                 EXPECT_TRUE(write_file(files_.path("text.exe"), "plain text").ok());
                 return files_.path("text.exe");
@@ -64,21 +67,26 @@ TEST_P(FailedCreateProcess, ReturnsTheSystemErrorAndLeavesNothingBehind) {
     ASSERT_FALSE(run.ok());
     ASSERT_TRUE(run.error().os_code().has_value()) << run.error().debug_text();
     const std::int32_t code = *run.error().os_code();
-    EXPECT_NE(std::find(GetParam().codes.begin(), GetParam().codes.end(), code), GetParam().codes.end()) << code;
+    EXPECT_NE(std::find(GetParam().codes.begin(), GetParam().codes.end(), code),
+              GetParam().codes.end())
+        << code;
     EXPECT_EQ(run.error().debug_text(), PlatformError::from_os_code(code).debug_text());
     EXPECT_EQ(open_handle_count(), handles_before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, FailedCreateProcess,
-    ::testing::Values(StartFailure{"missing_file", Fixture::missing_file, {ERROR_FILE_NOT_FOUND}},
-                      StartFailure{"missing_directory", Fixture::missing_directory, {ERROR_PATH_NOT_FOUND}},
-                      // Windows refuses a directory as access denied, Wine as an invalid handle.
-                      StartFailure{"directory", Fixture::directory, {ERROR_ACCESS_DENIED, ERROR_INVALID_HANDLE}},
-                      StartFailure{"not_an_executable", Fixture::not_an_executable, {ERROR_BAD_EXE_FORMAT}}),
+    ::testing::Values(
+        StartFailure{"missing_file", Fixture::missing_file, {ERROR_FILE_NOT_FOUND}},
+        StartFailure{"missing_directory", Fixture::missing_directory, {ERROR_PATH_NOT_FOUND}},
+        // Windows refuses a directory as access denied, Wine as an invalid handle.
+        StartFailure{"directory", Fixture::directory, {ERROR_ACCESS_DENIED, ERROR_INVALID_HANDLE}},
+        StartFailure{"not_an_executable", Fixture::not_an_executable, {ERROR_BAD_EXE_FORMAT}}),
     ByLabel());
 
-std::string without_suffix(std::string path) { return path.substr(0, path.size() - 4); }
+std::string without_suffix(std::string path) {
+    return path.substr(0, path.size() - 4);
+}
 
 TEST(ProgramResolution, AppendsExeWhenOnlyThatFileExists) {
     EnvironmentOverrides none;
@@ -96,7 +104,8 @@ TEST(ProgramResolution, CommandLineKeepsTheProgramAsWritten) {
     description.program = without_suffix(description.program);
     files.record_into(description, "record");
     run_or_fail(description);
-    EXPECT_EQ(files.record("record").texts("command_line"), std::vector<std::string>{"\"" + description.program + "\""});
+    EXPECT_EQ(files.record("record").texts("command_line"),
+              std::vector<std::string>{"\"" + description.program + "\""});
 }
 
 TEST(ProgramResolution, BareNameIsSearchedOnTheOverriddenPathFirst) {
@@ -118,7 +127,8 @@ TEST(ProgramResolution, BareNameIsFoundInTheSystemDirectory) {
 TEST(ProgramResolution, RefusesABackslashAtTheEnd) {
     PlatformResult<std::string> resolved = resolve_program("C:\\tools\\", EnvironmentOverrides());
     ASSERT_FALSE(resolved.ok());
-    EXPECT_EQ(resolved.error().debug_text(), "Error { kind: InvalidInput, message: \"program path has no file name\" }");
+    EXPECT_EQ(resolved.error().debug_text(),
+              "Error { kind: InvalidInput, message: \"program path has no file name\" }");
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ std::size_t open_handle_count() {
         return 0;
     }
     while (const dirent* entry = ::readdir(directory)) {
-        if (entry->d_name[0] != '.') ++count;
+        if (entry->d_name[0] != '.')
+            ++count;
     }
     ::closedir(directory);
     return count - 1;  // the directory's own descriptor
@@ -29,7 +30,9 @@ void set_variable(const std::string& name, const std::string& value) {
     ::setenv(name.c_str(), value.c_str(), 1);
 }
 
-void remove_variable(const std::string& name) { ::unsetenv(name.c_str()); }
+void remove_variable(const std::string& name) {
+    ::unsetenv(name.c_str());
+}
 
 std::vector<std::string> foreign_inheritance(const tool_double::Record& record) {
     std::vector<std::string> findings;
@@ -44,16 +47,23 @@ std::vector<std::string> foreign_inheritance(const tool_double::Record& record) 
         }
     }
     for (int stream = 0; stream < 3; ++stream) {
-        if (!standard[stream]) findings.push_back("no pipe on descriptor " + std::to_string(stream));
+        if (!standard[stream])
+            findings.push_back("no pipe on descriptor " + std::to_string(stream));
     }
     return findings;
 }
 
-std::size_t large_transfer_bytes() { return std::size_t{256} << 20; }
+std::size_t large_transfer_bytes() {
+    return std::size_t{256} << 20;
+}
 
-int failed_start_repetitions() { return 1000; }
+int failed_start_repetitions() {
+    return 1000;
+}
 
-int thread_error_code() { return EAGAIN; }
+int thread_error_code() {
+    return EAGAIN;
+}
 
 bool child_processes_remain() {
     errno = 0;

@@ -13,7 +13,8 @@ const std::string replacement = "\xef\xbf\xbd";
 
 std::string replacements(int count) {
     std::string text;
-    for (int i = 0; i < count; ++i) text += replacement;
+    for (int i = 0; i < count; ++i)
+        text += replacement;
     return text;
 }
 
@@ -33,7 +34,8 @@ TEST_P(LossyDecoding, ReplacesEachMaximalSubpart) {
 INSTANTIATE_TEST_SUITE_P(
     Bytes, LossyDecoding,
     ::testing::Values(
-        LossyCase{"valid", "a\xc3\xa9\xe6\x97\xa5\xf0\x9f\x94\x94", "a\xc3\xa9\xe6\x97\xa5\xf0\x9f\x94\x94"},
+        LossyCase{"valid", "a\xc3\xa9\xe6\x97\xa5\xf0\x9f\x94\x94",
+                  "a\xc3\xa9\xe6\x97\xa5\xf0\x9f\x94\x94"},
         LossyCase{"empty", "", ""},
         // The Standard's table of maximal subparts: 61 F1 80 80 E1 80 C2 62 80 63 80 BF 64.
         LossyCase{"truncated_sequences", "\x61\xf1\x80\x80\xe1\x80\xc2\x62\x80\x63\x80\xbf\x64",
@@ -46,7 +48,10 @@ INSTANTIATE_TEST_SUITE_P(
         LossyCase{"invalid_lead_bytes", "\xf5\xff\xfe", replacements(3)},
         LossyCase{"lone_continuation", "\x80x\xbf", replacement + "x" + replacement},
         LossyCase{"cut_at_the_end", "ab\xe2\x82", "ab" + replacement},
-        LossyCase{"four_byte_cut_short", "\xf0\x9f\x94" "x", replacement + "x"},
+        LossyCase{"four_byte_cut_short",
+                  "\xf0\x9f\x94"
+                  "x",
+                  replacement + "x"},
         LossyCase{"largest_code_point", "\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"}),
     ByLabel());
 

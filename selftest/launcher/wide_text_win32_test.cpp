@@ -25,10 +25,17 @@ TEST_P(WideText, RoundTripsWithoutLoss) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, WideText,
-    ::testing::Values(WideCase{"empty", L"", "", true}, WideCase{"ascii", L"vorn.exe", "vorn.exe", true},
-                      WideCase{"two_and_three_bytes", L"\x00e9\x65e5", "\xc3\xa9\xe6\x97\xa5", true},
+    ::testing::Values(WideCase{"empty", L"", "", true},
+                      WideCase{"ascii", L"vorn.exe", "vorn.exe", true},
+                      WideCase{"two_and_three_bytes", L"\x00e9\x65e5", "\xc3\xa9\xe6\x97\xa5",
+                               true},
                       WideCase{"surrogate_pair", L"\xd83d\xdd14", "\xf0\x9f\x94\x94", true},
-                      WideCase{"lone_high_surrogate", L"a\xd800" L"b", "a\xed\xa0\x80" "b", false},
+                      WideCase{"lone_high_surrogate",
+                               L"a\xd800"
+                               L"b",
+                               "a\xed\xa0\x80"
+                               "b",
+                               false},
                       WideCase{"lone_low_surrogate", L"\xdc00", "\xed\xb0\x80", false},
                       WideCase{"high_at_the_end", L"x\xdbff", "x\xed\xaf\xbf", false},
                       WideCase{"reversed_pair", L"\xdc00\xd800", "\xed\xb0\x80\xed\xa0\x80", false},

@@ -16,7 +16,7 @@ namespace caserun::testing {
 /// `fail_at_operation` (1-based, counting writes, flushes and colour operations) fails without
 /// recording anything; later operations succeed again, so any output after a failure shows.
 class RecordingWriter final : public TerminalWriter {
-public:
+  public:
     struct Options {
         bool terminal = false;
         bool mark_flushes = false;
@@ -24,10 +24,22 @@ public:
         /// When set, receives the recorded text of every successful operation, one per entry.
         std::vector<std::string>* steps = nullptr;
 
-        Options& as_terminal() { terminal = true; return *this; }
-        Options& marking_flushes() { mark_flushes = true; return *this; }
-        Options& failing_at(std::size_t operation) { fail_at_operation = operation; return *this; }
-        Options& recording_steps(std::vector<std::string>& into) { steps = &into; return *this; }
+        Options& as_terminal() {
+            terminal = true;
+            return *this;
+        }
+        Options& marking_flushes() {
+            mark_flushes = true;
+            return *this;
+        }
+        Options& failing_at(std::size_t operation) {
+            fail_at_operation = operation;
+            return *this;
+        }
+        Options& recording_steps(std::vector<std::string>& into) {
+            steps = &into;
+            return *this;
+        }
     };
 
     explicit RecordingWriter(std::string& record) : record_(record) {}
@@ -48,12 +60,14 @@ public:
         return PlatformError::fixed(ErrorKind::BrokenPipe, "recording writer refused");
     }
 
-private:
+  private:
     PlatformResult<void> step(std::string_view text) {
         ++operations_;
-        if (options_.fail_at_operation == operations_) return err(refusal());
+        if (options_.fail_at_operation == operations_)
+            return err(refusal());
         record_ += text;
-        if (options_.steps) options_.steps->emplace_back(text);
+        if (options_.steps)
+            options_.steps->emplace_back(text);
         return {};
     }
 

@@ -16,12 +16,13 @@ std::optional<std::string> process_env(std::string_view name);
 
 /// Remembers every variable it changes and puts each back when destroyed.
 class ScopedEnv {
-public:
+  public:
     ScopedEnv() = default;
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
     ~ScopedEnv() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) set_process_env(it->first, it->second);
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
+            set_process_env(it->first, it->second);
     }
 
     ScopedEnv& set(std::string_view name, const std::string& value) {
@@ -35,8 +36,10 @@ public:
         return *this;
     }
 
-private:
-    void remember(std::string_view name) { saved_.emplace_back(std::string(name), process_env(name)); }
+  private:
+    void remember(std::string_view name) {
+        saved_.emplace_back(std::string(name), process_env(name));
+    }
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 

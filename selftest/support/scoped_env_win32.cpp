@@ -18,7 +18,8 @@ std::optional<std::string> process_env(std::string_view name) {
     SetLastError(ERROR_SUCCESS);
     const DWORD needed = GetEnvironmentVariableW(key.c_str(), nullptr, 0);
     if (needed == 0) {
-        if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+        if (GetLastError() == ERROR_ENVVAR_NOT_FOUND)
+            return std::nullopt;
         return std::string();
     }
     std::wstring value(needed, L'\0');

@@ -6,15 +6,39 @@
 
 namespace caserun::testing {
 
-inline constexpr CaseDescriptor message_file_case{
-    "message_file_body_accepted", false, std::nullopt, "tests\\new_alarm_intake.cpp",
-    67, 4, 67, 30, ShouldPanic::none, CaseKind::integration, nullptr};
-inline constexpr CaseDescriptor positional_case{
-    "positional_mangled_body_rejected", false, std::nullopt, "tests\\new_alarm_intake.cpp",
-    98, 4, 98, 36, ShouldPanic::none, CaseKind::integration, nullptr};
-inline constexpr CaseDescriptor stdin_case{
-    "stdin_body_accepted", false, std::nullopt, "tests\\new_alarm_intake.cpp",
-    42, 4, 42, 23, ShouldPanic::none, CaseKind::integration, nullptr};
+inline constexpr CaseDescriptor message_file_case{"message_file_body_accepted",
+                                                  false,
+                                                  std::nullopt,
+                                                  "tests\\new_alarm_intake.cpp",
+                                                  67,
+                                                  4,
+                                                  67,
+                                                  30,
+                                                  ShouldPanic::none,
+                                                  CaseKind::integration,
+                                                  nullptr};
+inline constexpr CaseDescriptor positional_case{"positional_mangled_body_rejected",
+                                                false,
+                                                std::nullopt,
+                                                "tests\\new_alarm_intake.cpp",
+                                                98,
+                                                4,
+                                                98,
+                                                36,
+                                                ShouldPanic::none,
+                                                CaseKind::integration,
+                                                nullptr};
+inline constexpr CaseDescriptor stdin_case{"stdin_body_accepted",
+                                           false,
+                                           std::nullopt,
+                                           "tests\\new_alarm_intake.cpp",
+                                           42,
+                                           4,
+                                           42,
+                                           23,
+                                           ShouldPanic::none,
+                                           CaseKind::integration,
+                                           nullptr};
 
 /// The three, in table order.
 inline constexpr const CaseDescriptor* suite_cases[] = {&message_file_case, &positional_case,

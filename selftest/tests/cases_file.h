@@ -16,7 +16,8 @@ inline std::vector<std::string> cases_file_lines() {
     std::ifstream file(join_path(join_path(source_dir(), "tests"), "new_alarm_intake.cpp"),
                        std::ios::binary);
     std::vector<std::string> lines;
-    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
     return lines;
 }
 

@@ -15,7 +15,9 @@
 
 namespace {
 
-bool windows_build() { return std::string(CASERUN_TEST_EXE_SUFFIX) == ".exe"; }
+bool windows_build() {
+    return std::string(CASERUN_TEST_EXE_SUFFIX) == ".exe";
+}
 
 std::string hex(std::string_view bytes) {
     static constexpr char digits[] = "0123456789abcdef";
@@ -27,12 +29,14 @@ std::string hex(std::string_view bytes) {
     return text;
 }
 
-caserun::CapturedRun run_suite(const std::string& tool, std::initializer_list<std::string_view> args,
-                               std::initializer_list<std::pair<const char*, std::string>> env = {}) {
+caserun::CapturedRun run_suite(
+    const std::string& tool, std::initializer_list<std::string_view> args,
+    std::initializer_list<std::pair<const char*, std::string>> env = {}) {
     caserun::LaunchDescription suite{caserun::testing::helper_program("intake_suite"), {}, {}, {}};
     caserun::add_args(suite, args);
     caserun::set_env(suite, "CASERUN_BIN_vorn", tool);
-    for (const auto& [name, value] : env) caserun::set_env(suite, name, value);
+    for (const auto& [name, value] : env)
+        caserun::set_env(suite, name, value);
     caserun::PlatformResult<caserun::CapturedRun> run = caserun::run_captured(suite);
     EXPECT_TRUE(run.ok()) << run.error().debug_text();
     return run.ok() ? std::move(run).value() : caserun::CapturedRun{};
@@ -80,27 +84,30 @@ TEST(IntakeReport, ParallelRunReportsEachCaseOnceInCompletionOrder) {
 
 TEST(IntakeReport, AFailedCaseShowsItsAbortReportAndEndsWithStatus101) {
     const caserun::CapturedRun run =
-        run_suite(caserun::testing::helper_program("tool_double"),
-                  {"--test-threads", "1", "stdin"},
+        run_suite(caserun::testing::helper_program("tool_double"), {"--test-threads", "1", "stdin"},
                   {{"DOUBLE_EXIT_CODE", "1"},
                    {"DOUBLE_STDOUT_HEX", hex("a")},
                    {"DOUBLE_STDERR_HEX", hex("b\n")},
                    {"CASERUN_BACKTRACE", "0"}});
-    const std::string source = windows_build() ? "tests\\new_alarm_intake.cpp" : "tests/new_alarm_intake.cpp";
+    const std::string source =
+        windows_build() ? "tests\\new_alarm_intake.cpp" : "tests/new_alarm_intake.cpp";
     const std::string location =
         caserun::testing::location_of("stdin_body_accepted", "fail(\"expected success");
-    EXPECT_EQ(run.stdout_bytes,
-              "\nrunning 1 test\n"
-              "test stdin_body_accepted ... FAILED\n"
-              "\nfailures:\n\n"
-              "---- stdin_body_accepted stdout ----\n"
-              "\nthread 'stdin_body_accepted' (1) panicked at " + source + ":" + location + ":\n"
-              "expected success; status=ExitStatus(ExitStatus(1)) stdout=a stderr=b\n\n"
-              "note: run with `CASERUN_BACKTRACE=1` environment variable to display a backtrace\n"
-              "\n\nfailures:\n"
-              "    stdin_body_accepted\n"
-              "\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; 2 filtered out; "
-              "finished in 0.00s\n\n");
+    EXPECT_EQ(
+        run.stdout_bytes,
+        "\nrunning 1 test\n"
+        "test stdin_body_accepted ... FAILED\n"
+        "\nfailures:\n\n"
+        "---- stdin_body_accepted stdout ----\n"
+        "\nthread 'stdin_body_accepted' (1) panicked at " +
+            source + ":" + location +
+            ":\n"
+            "expected success; status=ExitStatus(ExitStatus(1)) stdout=a stderr=b\n\n"
+            "note: run with `CASERUN_BACKTRACE=1` environment variable to display a backtrace\n"
+            "\n\nfailures:\n"
+            "    stdin_body_accepted\n"
+            "\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; 2 filtered out; "
+            "finished in 0.00s\n\n");
     EXPECT_EQ(run.stderr_bytes, "");
     EXPECT_EQ(run.status, 101u);
 }

@@ -19,8 +19,8 @@
 #include "runner/case_abort.h"
 #include "runner/case_descriptor.h"
 #include "support/scoped_env.h"
-#include "tests/cases_file.h"
 #include "support/test_paths.h"
+#include "tests/cases_file.h"
 
 extern const caserun::TestTable generated_test_table;
 caserun::LaunchDescription prepare_scratch_home(const std::string& home);
@@ -31,13 +31,16 @@ using caserun::testing::ScopedEnv;
 
 const std::string cases_file = "tests/new_alarm_intake.cpp";
 
-bool windows_build() { return std::string(CASERUN_TEST_EXE_SUFFIX) == ".exe"; }
+bool windows_build() {
+    return std::string(CASERUN_TEST_EXE_SUFFIX) == ".exe";
+}
 
 using caserun::testing::location_of;
 
 const caserun::CaseDescriptor& find_case(const std::string& name) {
     for (const caserun::CaseDescriptor* descriptor : generated_test_table) {
-        if (descriptor->name == name) return *descriptor;
+        if (descriptor->name == name)
+            return *descriptor;
     }
     throw std::runtime_error("no case " + name);
 }
@@ -58,8 +61,10 @@ struct Verdict {
 };
 
 std::ostream& operator<<(std::ostream& out, const Verdict& verdict) {
-    if (verdict.passed) return out << "passed";
-    return out << "failed at " << verdict.location << " with " << caserun::debug_string(verdict.message);
+    if (verdict.passed)
+        return out << "passed";
+    return out << "failed at " << verdict.location << " with "
+               << caserun::debug_string(verdict.message);
 }
 
 template <class Body>
@@ -90,11 +95,13 @@ std::string hex(std::string_view bytes) {
 
 // Every case runs with a private temporary directory, so that what a case leaves behind shows.
 class IntakeCases : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        temp_ = std::make_unique<caserun::ScratchDir>(std::move(caserun::make_scratch_dir().value()));
+        temp_ =
+            std::make_unique<caserun::ScratchDir>(std::move(caserun::make_scratch_dir().value()));
         env_.set(windows_build() ? "TMP" : "TMPDIR", temp_->path());
-        if (windows_build()) env_.set("TEMP", temp_->path());
+        if (windows_build())
+            env_.set("TEMP", temp_->path());
         env_.set("CASERUN_BIN_vorn", caserun::testing::helper_program("tool_double"));
         for (const char* name : {"DOUBLE_EXIT_CODE", "DOUBLE_STDOUT_HEX", "DOUBLE_STDERR_HEX",
                                  "DOUBLE_READ_STDIN", "DOUBLE_RECORD", "DOUBLE_SLEEP_MS"}) {
@@ -152,8 +159,8 @@ constexpr Row rows[] = {
      "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd end\n",
      "fail(\"expected success"},
     {"rejection with exit 0 fails even with a marker", "positional_mangled_body_rejected", 0, "",
-     "MSYS-mangled NEW-ALARM-INVALID", "expected non-zero exit; stderr=MSYS-mangled NEW-ALARM-INVALID",
-     "fail(\"expected non-zero"},
+     "MSYS-mangled NEW-ALARM-INVALID",
+     "expected non-zero exit; stderr=MSYS-mangled NEW-ALARM-INVALID", "fail(\"expected non-zero"},
     {"rejection naming the mangled body", "positional_mangled_body_rejected", 2, "",
      "error: MSYS-mangled body\n", "", ""},
     {"rejection as an invalid request", "positional_mangled_body_rejected", 2, "",
@@ -177,11 +184,13 @@ TEST_F(IntakeCases, JudgeTheToolByExitStatusAndMarkers) {
 }
 
 TEST_F(IntakeCases, ExitCodesAboveTwoToTheThirtyFirstAreShownUnsigned) {
-    if (!windows_build()) GTEST_SKIP() << "POSIX exit codes stop at 255";
+    if (!windows_build())
+        GTEST_SKIP() << "POSIX exit codes stop at 255";
     answer(3221225477u, "", "crashed\n");
-    EXPECT_EQ(run_body(find_case("message_file_body_accepted").body),
-              failure("expected success; status=ExitStatus(ExitStatus(3221225477)) stderr=crashed\n",
-                      location_of("message_file_body_accepted", "fail(\"expected success")));
+    EXPECT_EQ(
+        run_body(find_case("message_file_body_accepted").body),
+        failure("expected success; status=ExitStatus(ExitStatus(3221225477)) stderr=crashed\n",
+                location_of("message_file_body_accepted", "fail(\"expected success")));
 }
 
 TEST_F(IntakeCases, TheToolReceivesItsArgumentsInputAndHome) {
@@ -196,7 +205,9 @@ TEST_F(IntakeCases, TheToolReceivesItsArgumentsInputAndHome) {
     };
     const Expectation expectations[] = {
         {"stdin_body_accepted", {"new-alarm", "test-id", "+1h"}, "stdin reminder body"},
-        {"message_file_body_accepted", {"new-alarm", "test-id", "+1h", "--message-file", "<msg>"}, ""},
+        {"message_file_body_accepted",
+         {"new-alarm", "test-id", "+1h", "--message-file", "<msg>"},
+         ""},
         {"positional_mangled_body_rejected",
          {"new-alarm", "test-id", "+1h", "--", "C:/Program Files/Git/gsd-plan-phase 19"},
          ""},
@@ -216,21 +227,27 @@ TEST_F(IntakeCases, TheToolReceivesItsArgumentsInputAndHome) {
             for (std::size_t i = 0; i + 1 < value.size(); i += 2) {
                 text.push_back(static_cast<char>(std::stoi(value.substr(i, 2), nullptr, 16)));
             }
-            if (key == "arg") arguments.push_back(text);
-            if (key == "stdin") input = text;
+            if (key == "arg")
+                arguments.push_back(text);
+            if (key == "stdin")
+                input = text;
             if (key == "env") {
                 const std::size_t equals = text.find('=', 1);
                 const std::string name = text.substr(0, equals), val = text.substr(equals + 1);
-                if (name == "HOME") home = val;
-                if (name == "USERPROFILE") userprofile = val;
-                if (name == "DRELK_HOME") drelk_home = val;
+                if (name == "HOME")
+                    home = val;
+                if (name == "USERPROFILE")
+                    userprofile = val;
+                if (name == "DRELK_HOME")
+                    drelk_home = val;
             }
         }
         ASSERT_FALSE(arguments.empty());
         arguments.erase(arguments.begin());
         std::vector<std::string> wanted = expectation.arguments;
         for (std::string& argument : wanted) {
-            if (argument == "<msg>") argument = caserun::join_path(home, "msg.txt");
+            if (argument == "<msg>")
+                argument = caserun::join_path(home, "msg.txt");
         }
         EXPECT_EQ(arguments, wanted);
         EXPECT_EQ(input, expectation.input);
@@ -256,7 +273,8 @@ TEST_F(IntakeCases, AToolThatCannotBeStartedIsReportedAsSpawnFailure) {
 
 std::vector<std::string> IntakeCases::entries_in(const std::string& directory) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::u8path(directory))) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::u8path(directory))) {
         const std::u8string name = entry.path().filename().u8string();
         names.emplace_back(name.begin(), name.end());
     }
@@ -279,7 +297,8 @@ TEST_F(ScratchHomeFixture, FillsTheHomeAndSendsTheToolThere) {
     EXPECT_EQ(read_file(caserun::join_path(claude, "LIVE_AGENT_IDS.json")),
               R"({"ids":[],"last_used":""})");
     EXPECT_EQ(entries_in(home.path()), (std::vector<std::string>{".claude", "drelk"}));
-    EXPECT_EQ(entries_in(claude), (std::vector<std::string>{"LIVE_AGENT_IDS.json", "settings.json"}));
+    EXPECT_EQ(entries_in(claude),
+              (std::vector<std::string>{"LIVE_AGENT_IDS.json", "settings.json"}));
     EXPECT_EQ(entries_in(caserun::join_path(home.path(), "drelk")), std::vector<std::string>{});
 
     // The runtime variable names the double; the settings file still names the built tool.
@@ -316,7 +335,8 @@ TEST_F(ScratchHomeFixture, ADirectoryAsTheToolIsALookupError) {
                           ": ToolLookupError { cause: Some(NotFoundError { path: " +
                           caserun::debug_string(directory) + " }) }",
                       location_of("", "unwrap(locate_tool")));
-    EXPECT_EQ(entries_in(home.path()), (std::vector<std::string>{".claude", "a directory", "drelk"}));
+    EXPECT_EQ(entries_in(home.path()),
+              (std::vector<std::string>{".claude", "a directory", "drelk"}));
 }
 
 }  // namespace

@@ -17,12 +17,13 @@ extern const caserun::TestTable generated_test_table;
 namespace {
 
 std::vector<std::string> cases_file_lines() {
-    std::ifstream file(caserun::testing::join(
-                           caserun::testing::join(caserun::testing::source_dir(), "tests"),
-                           "new_alarm_intake.cpp"),
-                       std::ios::binary);
+    std::ifstream file(
+        caserun::testing::join(caserun::testing::join(caserun::testing::source_dir(), "tests"),
+                               "new_alarm_intake.cpp"),
+        std::ios::binary);
     std::vector<std::string> lines;
-    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
     return lines;
 }
 

@@ -11,7 +11,9 @@ extern const caserun::TestTable generated_test_table;
 
 namespace {
 
-void suite_entry() { caserun::run_test_table(generated_test_table); }
+void suite_entry() {
+    caserun::run_test_table(generated_test_table);
+}
 
 }  // namespace
 

@@ -13,14 +13,16 @@
 
 int main(int argc, char** argv) {
     const char* output = std::getenv("PROBE_OUTPUT");
-    if (argc < 2 || output == nullptr) return 2;
+    if (argc < 2 || output == nullptr)
+        return 2;
     using tool_double::to_hex;
     std::string lines;
     try {
         const auto located = caserun::locate_tool(argv[1]);
         if (located) {
             lines += "program " + to_hex(located.value().program) + "\n";
-            for (const std::string& argument : located.value().arguments) lines += "arg " + to_hex(argument) + "\n";
+            for (const std::string& argument : located.value().arguments)
+                lines += "arg " + to_hex(argument) + "\n";
         } else {
             lines += "lookup_error " + to_hex(located.error().debug_text()) + "\n";
         }

@@ -16,15 +16,18 @@ namespace tool_double {
 
 std::optional<std::string> variable(const char* name) {
     const char* value = std::getenv(name);
-    if (value == nullptr) return std::nullopt;
+    if (value == nullptr)
+        return std::nullopt;
     return std::string(value);
 }
 
 void write_output(int stream, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(stream, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
 }
@@ -34,8 +37,10 @@ std::string read_input() {
     char buffer[65536];
     for (;;) {
         const ssize_t got = ::read(0, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return bytes;
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return bytes;
         bytes.append(buffer, static_cast<std::size_t>(got));
     }
 }
@@ -45,15 +50,19 @@ namespace {
 std::string open_descriptors() {
     std::string lines;
     DIR* directory = ::opendir("/proc/self/fd");
-    if (directory == nullptr) return lines;
+    if (directory == nullptr)
+        return lines;
     const int own = ::dirfd(directory);
     while (const dirent* entry = ::readdir(directory)) {
         const std::string name = entry->d_name;
-        if (name == "." || name == ".." || std::atoi(name.c_str()) == own) continue;
+        if (name == "." || name == ".." || std::atoi(name.c_str()) == own)
+            continue;
         char target[PATH_MAX];
         const ssize_t length = ::readlink(("/proc/self/fd/" + name).c_str(), target, sizeof target);
-        lines += "open " + name + " " +
-                 to_hex(std::string_view(target, length > 0 ? static_cast<std::size_t>(length) : 0)) + "\n";
+        lines +=
+            "open " + name + " " +
+            to_hex(std::string_view(target, length > 0 ? static_cast<std::size_t>(length) : 0)) +
+            "\n";
     }
     ::closedir(directory);
     return lines;
@@ -69,7 +78,8 @@ std::string signal_state() {
         if (::sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) {
             ignored |= 1ull << (signal - 1);
         }
-        if (::sigismember(&mask, signal) == 1) blocked |= 1ull << (signal - 1);
+        if (::sigismember(&mask, signal) == 1)
+            blocked |= 1ull << (signal - 1);
     }
     char line[80];
     std::snprintf(line, sizeof line, "signals %llx %llx\n", ignored, blocked);
@@ -80,21 +90,26 @@ std::string signal_state() {
 
 std::string platform_facts(int argc, char** argv) {
     std::string lines;
-    for (int i = 0; i < argc; ++i) lines += "arg " + to_hex(argv[i]) + "\n";
-    for (char** entry = environ; *entry != nullptr; ++entry) lines += "env " + to_hex(*entry) + "\n";
+    for (int i = 0; i < argc; ++i)
+        lines += "arg " + to_hex(argv[i]) + "\n";
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        lines += "env " + to_hex(*entry) + "\n";
     char directory[PATH_MAX];
-    if (::getcwd(directory, sizeof directory) != nullptr) lines += "cwd " + to_hex(directory) + "\n";
+    if (::getcwd(directory, sizeof directory) != nullptr)
+        lines += "cwd " + to_hex(directory) + "\n";
     lines += open_descriptors();
     lines += signal_state();
     return lines;
 }
 
 void start_grandchild() {
-    if (::fork() == 0) run_grandchild();
+    if (::fork() == 0)
+        run_grandchild();
 }
 
 void sleep_ms(std::uint32_t milliseconds) {
-    timespec left{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000};
+    timespec left{static_cast<time_t>(milliseconds / 1000),
+                  static_cast<long>(milliseconds % 1000) * 1000000};
     while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
     }
 }
@@ -108,6 +123,8 @@ void end_by_signal(int signal) {
     ::raise(signal);
 }
 
-void exit_with(std::uint32_t code) { std::exit(static_cast<int>(code)); }
+void exit_with(std::uint32_t code) {
+    std::exit(static_cast<int>(code));
+}
 
 }  // namespace tool_double

@@ -15,7 +15,8 @@ using caserun::wide_to_utf8;
 std::optional<std::string> variable(const char* name) {
     const std::wstring wide_name = utf8_to_wide(name);
     const DWORD size = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
-    if (size == 0) return std::nullopt;
+    if (size == 0)
+        return std::nullopt;
     std::wstring value(size, L'\0');
     const DWORD length = GetEnvironmentVariableW(wide_name.c_str(), value.data(), size);
     value.resize(length);
@@ -25,9 +26,11 @@ std::optional<std::string> variable(const char* name) {
 void write_output(int stream, std::string_view bytes) {
     const HANDLE handle = GetStdHandle(stream == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
     while (!bytes.empty()) {
-        const DWORD chunk = bytes.size() < (1u << 20) ? static_cast<DWORD>(bytes.size()) : (1u << 20);
+        const DWORD chunk =
+            bytes.size() < (1u << 20) ? static_cast<DWORD>(bytes.size()) : (1u << 20);
         DWORD written = 0;
-        if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr) || written == 0) return;
+        if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr) || written == 0)
+            return;
         bytes.remove_prefix(written);
     }
 }
@@ -38,7 +41,8 @@ std::string read_input() {
     char buffer[65536];
     for (;;) {
         DWORD got = 0;
-        if (!ReadFile(handle, buffer, sizeof buffer, &got, nullptr) || got == 0) return bytes;
+        if (!ReadFile(handle, buffer, sizeof buffer, &got, nullptr) || got == 0)
+            return bytes;
         bytes.append(buffer, got);
     }
 }
@@ -47,7 +51,8 @@ namespace {
 
 std::string handle_name(HANDLE handle) {
     alignas(FILE_NAME_INFO) char buffer[4096];
-    if (!GetFileInformationByHandleEx(handle, FileNameInfo, buffer, sizeof buffer)) return "";
+    if (!GetFileInformationByHandleEx(handle, FileNameInfo, buffer, sizeof buffer))
+        return "";
     const auto* info = reinterpret_cast<const FILE_NAME_INFO*>(buffer);
     return wide_to_utf8(std::wstring_view(info->FileName, info->FileNameLength / sizeof(wchar_t)));
 }
@@ -59,10 +64,11 @@ std::string value_text(HANDLE handle) {
 std::string inheritable_handles() {
     std::string lines;
     for (const ProcessHandle& entry : process_handles()) {
-        if (!entry.inheritable) continue;
+        if (!entry.inheritable)
+            continue;
         const auto handle = reinterpret_cast<HANDLE>(entry.value);
-        lines += "inheritable " + value_text(handle) + " " + std::to_string(GetFileType(handle)) + " " +
-                 to_hex(handle_name(handle)) + "\n";
+        lines += "inheritable " + value_text(handle) + " " + std::to_string(GetFileType(handle)) +
+                 " " + to_hex(handle_name(handle)) + "\n";
     }
     return lines;
 }
@@ -74,12 +80,14 @@ std::string platform_facts(int, char**) {
     const wchar_t* command_line = GetCommandLineW();
     int count = 0;
     if (wchar_t** arguments = CommandLineToArgvW(command_line, &count)) {
-        for (int i = 0; i < count; ++i) lines += "arg " + to_hex(wide_to_utf8(arguments[i])) + "\n";
+        for (int i = 0; i < count; ++i)
+            lines += "arg " + to_hex(wide_to_utf8(arguments[i])) + "\n";
         LocalFree(arguments);
     }
     lines += "command_line " + to_hex(wide_to_utf8(command_line)) + "\n";
     if (wchar_t* block = GetEnvironmentStringsW()) {
-        for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wstring_view(entry).size() + 1) {
+        for (const wchar_t* entry = block; *entry != L'\0';
+             entry += std::wstring_view(entry).size() + 1) {
             lines += "env " + to_hex(wide_to_utf8(entry)) + "\n";
         }
         FreeEnvironmentStringsW(block);
@@ -89,7 +97,8 @@ std::string platform_facts(int, char**) {
     lines += "cwd " + to_hex(wide_to_utf8(std::wstring_view(directory, length))) + "\n";
     const DWORD streams[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
     for (int i = 0; i < 3; ++i) {
-        lines += "standard " + std::to_string(i) + " " + value_text(GetStdHandle(streams[i])) + "\n";
+        lines +=
+            "standard " + std::to_string(i) + " " + value_text(GetStdHandle(streams[i])) + "\n";
     }
     lines += inheritable_handles();
     return lines;
@@ -116,10 +125,14 @@ void start_grandchild() {
     SetEnvironmentVariableW(L"DOUBLE_ROLE", nullptr);
 }
 
-void sleep_ms(std::uint32_t milliseconds) { Sleep(milliseconds); }
+void sleep_ms(std::uint32_t milliseconds) {
+    Sleep(milliseconds);
+}
 
 void end_by_signal(int) {}
 
-void exit_with(std::uint32_t code) { ExitProcess(code); }
+void exit_with(std::uint32_t code) {
+    ExitProcess(code);
+}
 
 }  // namespace tool_double

@@ -13,12 +13,14 @@ namespace {
 
 std::uint32_t number(const char* name) {
     const std::optional<std::string> text = variable(name);
-    if (!text || text->empty()) return 0;
+    if (!text || text->empty())
+        return 0;
     return static_cast<std::uint32_t>(std::stoull(*text));
 }
 
 void write_stream(int stream, const char* hex_name, const char* count_name) {
-    if (std::optional<std::string> hex = variable(hex_name)) write_output(stream, from_hex(*hex));
+    if (std::optional<std::string> hex = variable(hex_name))
+        write_output(stream, from_hex(*hex));
     // In pieces, so that hundreds of megabytes never sit in memory at once.
     const std::size_t count = number(count_name);
     constexpr std::size_t piece = 1 << 20;
@@ -42,20 +44,25 @@ void run_grandchild() {
 
 int main(int argc, char** argv) {
     using namespace tool_double;
-    if (variable("DOUBLE_ROLE") == "grandchild") run_grandchild();
-    if (variable("DOUBLE_GRANDCHILD_MS")) start_grandchild();
+    if (variable("DOUBLE_ROLE") == "grandchild")
+        run_grandchild();
+    if (variable("DOUBLE_GRANDCHILD_MS"))
+        start_grandchild();
 
     std::optional<std::string> input;
-    if (variable("DOUBLE_READ_STDIN")) input = read_input();
+    if (variable("DOUBLE_READ_STDIN"))
+        input = read_input();
     if (std::optional<std::string> path = variable("DOUBLE_RECORD")) {
         // Gathered before the record file is opened, so that it is not among the open files.
         std::string record = platform_facts(argc, argv);
-        if (input) record += "stdin " + to_hex(*input) + "\n";
+        if (input)
+            record += "stdin " + to_hex(*input) + "\n";
         std::ofstream(*path, std::ios::binary) << record;
     }
     write_stream(1, "DOUBLE_STDOUT_HEX", "DOUBLE_STDOUT_COUNT");
     write_stream(2, "DOUBLE_STDERR_HEX", "DOUBLE_STDERR_COUNT");
     sleep_ms(number("DOUBLE_SLEEP_MS"));
-    if (const std::uint32_t signal = number("DOUBLE_SIGNAL")) end_by_signal(static_cast<int>(signal));
+    if (const std::uint32_t signal = number("DOUBLE_SIGNAL"))
+        end_by_signal(static_cast<int>(signal));
     exit_with(number("DOUBLE_EXIT_CODE"));
 }

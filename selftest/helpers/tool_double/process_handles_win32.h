@@ -32,10 +32,11 @@ inline std::vector<ProcessHandle> process_handles() {
     using Query = LONG(WINAPI*)(int, void*, ULONG, ULONG*);
     constexpr LONG length_mismatch = static_cast<LONG>(0xC0000004);
     constexpr UCHAR inherit_attribute = 0x02;
-    const auto query = reinterpret_cast<Query>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+    const auto query = reinterpret_cast<Query>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
     std::vector<ProcessHandle> handles;
-    if (query == nullptr) return handles;
+    if (query == nullptr)
+        return handles;
     std::vector<std::uint64_t> buffer(1 << 15);
     for (;;) {
         ULONG needed = 0;
@@ -45,14 +46,16 @@ inline std::vector<ProcessHandle> process_handles() {
             buffer.resize(buffer.size() * 2);
             continue;
         }
-        if (status != 0) return handles;
+        if (status != 0)
+            return handles;
         break;
     }
     const auto* table = reinterpret_cast<const Table*>(buffer.data());
     const DWORD own = GetCurrentProcessId();
     for (ULONG i = 0; i < table->count; ++i) {
         const Entry& entry = table->entries[i];
-        if (entry.process_id != own) continue;
+        if (entry.process_id != own)
+            continue;
         handles.push_back({entry.value, (entry.attributes & inherit_attribute) != 0});
     }
     return handles;

@@ -52,9 +52,12 @@ inline std::string to_hex(std::string_view bytes) {
 
 inline std::string from_hex(std::string_view hex) {
     const auto value = [](char c) -> unsigned {
-        if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
-        if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
-        if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
+        if (c >= '0' && c <= '9')
+            return static_cast<unsigned>(c - '0');
+        if (c >= 'a' && c <= 'f')
+            return static_cast<unsigned>(c - 'a' + 10);
+        if (c >= 'A' && c <= 'F')
+            return static_cast<unsigned>(c - 'A' + 10);
         return 0;
     };
     std::string bytes;
@@ -97,7 +100,8 @@ struct Record {
     /// The decoded first field of every line with `key`.
     std::vector<std::string> texts(std::string_view key) const {
         std::vector<std::string> decoded;
-        for (const auto& fields : all(key)) decoded.push_back(fields.empty() ? "" : from_hex(fields[0]));
+        for (const auto& fields : all(key))
+            decoded.push_back(fields.empty() ? "" : from_hex(fields[0]));
         return decoded;
     }
 };

@@ -18,7 +18,7 @@ using caserun::testing::RecordingWriter;
 
 // Flushes are marked, so a flush shows up among the steps as "[flush]".
 class JsonFormatterTest : public ::testing::Test {
-protected:
+  protected:
     std::string record;
     std::vector<std::string> steps;
     RecordingWriter out{record,
@@ -91,8 +91,8 @@ TEST_P(JsonCaseResult, WritesTheMembersOfItsKind) {
     const auto formatter = make_json_formatter(out);
     RunTally tally;
     tally.show_output = row.show_output;
-    ASSERT_TRUE(formatter->case_result(testing::stdin_case, row.result, row.exec_time, row.output,
-                                       tally));
+    ASSERT_TRUE(
+        formatter->case_result(testing::stdin_case, row.result, row.exec_time, row.output, tally));
     EXPECT_EQ(steps, std::vector<std::string>{"{ \"type\": \"test\", "
                                               "\"name\": \"stdin_body_accepted\", " +
                                               row.members + " }\n"});
@@ -101,37 +101,83 @@ TEST_P(JsonCaseResult, WritesTheMembersOfItsKind) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, JsonCaseResult,
     ::testing::Values(
-        ResultCase{"ok_output_hidden", {CaseResult::ok, ""}, std::nullopt, "chatter\n", false,
+        ResultCase{"ok_output_hidden",
+                   {CaseResult::ok, ""},
+                   std::nullopt,
+                   "chatter\n",
+                   false,
                    "\"event\": \"ok\""},
-        ResultCase{"ok_output_shown", {CaseResult::ok, ""}, std::nullopt, "chatter\n", true,
+        ResultCase{"ok_output_shown",
+                   {CaseResult::ok, ""},
+                   std::nullopt,
+                   "chatter\n",
+                   true,
                    "\"event\": \"ok\", \"stdout\": \"chatter\\n\""},
-        ResultCase{"ok_timed", {CaseResult::ok, ""}, 12ms, "", true,
+        ResultCase{"ok_timed",
+                   {CaseResult::ok, ""},
+                   12ms,
+                   "",
+                   true,
                    "\"event\": \"ok\", \"exec_time\": 0.012"},
-        ResultCase{"failed_output_always_shown", {CaseResult::failed, ""}, std::nullopt,
-                   "line one\nline two\n", false,
+        ResultCase{"failed_output_always_shown",
+                   {CaseResult::failed, ""},
+                   std::nullopt,
+                   "line one\nline two\n",
+                   false,
                    "\"event\": \"failed\", \"stdout\": \"line one\\nline two\\n\""},
-        ResultCase{"failed_empty_output", {CaseResult::failed, ""}, std::nullopt, "", false,
+        ResultCase{"failed_empty_output",
+                   {CaseResult::failed, ""},
+                   std::nullopt,
+                   "",
+                   false,
                    "\"event\": \"failed\""},
-        ResultCase{"failed_invalid_utf8", {CaseResult::failed, ""}, std::nullopt, "a\xFF" "b",
-                   false, "\"event\": \"failed\", \"stdout\": \"a\xEF\xBF\xBD" "b\""},
-        ResultCase{"message_after_stdout", {CaseResult::failed_with_message, "boom"}, 2s,
-                   "partial\n", false,
+        ResultCase{"failed_invalid_utf8",
+                   {CaseResult::failed, ""},
+                   std::nullopt,
+                   "a\xFF"
+                   "b",
+                   false,
+                   "\"event\": \"failed\", \"stdout\": \"a\xEF\xBF\xBD"
+                   "b\""},
+        ResultCase{"message_after_stdout",
+                   {CaseResult::failed_with_message, "boom"},
+                   2s,
+                   "partial\n",
+                   false,
                    "\"event\": \"failed\", \"exec_time\": 2, \"stdout\": \"partial\\n\", "
                    "\"message\": \"boom\""},
-        ResultCase{"message_without_output", {CaseResult::failed_with_message, "boom"},
-                   std::nullopt, "", false, "\"event\": \"failed\", \"message\": \"boom\""},
-        ResultCase{"time_limit", {CaseResult::failed_time_limit, ""}, 2500ms, "slow\n", false,
+        ResultCase{"message_without_output",
+                   {CaseResult::failed_with_message, "boom"},
+                   std::nullopt,
+                   "",
+                   false,
+                   "\"event\": \"failed\", \"message\": \"boom\""},
+        ResultCase{"time_limit",
+                   {CaseResult::failed_time_limit, ""},
+                   2500ms,
+                   "slow\n",
+                   false,
                    "\"event\": \"failed\", \"exec_time\": 2.5, \"stdout\": \"slow\\n\", "
                    "\"reason\": \"time limit exceeded\""},
-        ResultCase{"ignored", {CaseResult::ignored, ""}, std::nullopt, "", true,
+        ResultCase{"ignored",
+                   {CaseResult::ignored, ""},
+                   std::nullopt,
+                   "",
+                   true,
                    "\"event\": \"ignored\""}),
-    [](const ::testing::TestParamInfo<ResultCase>& row) {
-        return std::string(row.param.label);
-    });
+    [](const ::testing::TestParamInfo<ResultCase>& row) { return std::string(row.param.label); });
 
 TEST_F(JsonFormatterTest, EscapesNameAndMessage) {
-    const CaseDescriptor odd{"q\"b\\s\tc\x1b" "d\x7f\xC3\xA9\xE2\x86\x92", false, std::nullopt,
-                             "x.cpp", 1, 1, 1, 2};
+    const CaseDescriptor odd{
+        "q\"b\\s\tc\x1b"
+        "d\x7f\xC3\xA9\xE2\x86\x92",
+        false,
+        std::nullopt,
+        "x.cpp",
+        1,
+        1,
+        1,
+        2};
     const CaseResult result{CaseResult::failed_with_message, "said \"no\"\\\t\x1b[0m\x7f \xC3\xA9"};
     ASSERT_TRUE(formatter->case_result(odd, result, std::nullopt, "", tally));
     EXPECT_EQ(record,

@@ -27,8 +27,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{"tests\\new_alarm_intake.cpp", "tests\\\\new_alarm_intake.cpp"},
                       EscapeCase{"\b\t\n\f\r", "\\b\\t\\n\\f\\r"},
                       EscapeCase{std::string("\0\x01\x0b\x1f", 4), "\\u0000\\u0001\\u000b\\u001f"},
-                      EscapeCase{"\x1b[31m", "\\u001b[31m"},
-                      EscapeCase{"\x7f", "\\u007f"},
+                      EscapeCase{"\x1b[31m", "\\u001b[31m"}, EscapeCase{"\x7f", "\\u007f"},
                       EscapeCase{" ~/'<>&", " ~/'<>&"},
                       // Multi-byte characters and even stray bytes above 127 pass unchanged.
                       EscapeCase{"d\xC3\xA9j\xC3\xA0 \xE2\x86\x92 \xF0\x9F\x94\x94",
@@ -52,15 +51,15 @@ TEST_P(RealText, WritesShortestPlainDecimal) {
     EXPECT_EQ(real_text(GetParam().value), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, RealText,
-    ::testing::Values(RealCase{0.0, "0"}, RealCase{-0.0, "0"}, RealCase{1.0, "1"},
-                      RealCase{60.0, "60"}, RealCase{0.25, "0.25"},
-                      RealCase{0.0000001, "0.0000001"},
-                      RealCase{0.1 + 0.2, "0.30000000000000004"}, RealCase{123.456, "123.456"},
-                      RealCase{1e21, "1000000000000000000000"},
-                      RealCase{9007199254740993.0, "9007199254740992"},
-                      RealCase{1.5e-9, "0.0000000015"}));
+INSTANTIATE_TEST_SUITE_P(Values, RealText,
+                         ::testing::Values(RealCase{0.0, "0"}, RealCase{-0.0, "0"},
+                                           RealCase{1.0, "1"}, RealCase{60.0, "60"},
+                                           RealCase{0.25, "0.25"}, RealCase{0.0000001, "0.0000001"},
+                                           RealCase{0.1 + 0.2, "0.30000000000000004"},
+                                           RealCase{123.456, "123.456"},
+                                           RealCase{1e21, "1000000000000000000000"},
+                                           RealCase{9007199254740993.0, "9007199254740992"},
+                                           RealCase{1.5e-9, "0.0000000015"}));
 
 TEST(RealText, ExtremeValuesReadBack) {
     const std::string smallest = real_text(5e-324);
@@ -90,14 +89,14 @@ TEST_P(SecondsOf, IsWholeSecondsPlusNanoseconds) {
     EXPECT_EQ(real_text(seconds_of(GetParam().duration)), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Durations, SecondsOf,
-    ::testing::Values(SecondsCase{std::chrono::nanoseconds(0), "0"},
-                      SecondsCase{std::chrono::milliseconds(12), "0.012"},
-                      SecondsCase{std::chrono::nanoseconds(1), "0.000000001"},
-                      SecondsCase{std::chrono::milliseconds(1500), "1.5"},
-                      SecondsCase{std::chrono::seconds(60), "60"},
-                      SecondsCase{std::chrono::nanoseconds(3'141'592'653), "3.141592653"}));
+INSTANTIATE_TEST_SUITE_P(Durations, SecondsOf,
+                         ::testing::Values(SecondsCase{std::chrono::nanoseconds(0), "0"},
+                                           SecondsCase{std::chrono::milliseconds(12), "0.012"},
+                                           SecondsCase{std::chrono::nanoseconds(1), "0.000000001"},
+                                           SecondsCase{std::chrono::milliseconds(1500), "1.5"},
+                                           SecondsCase{std::chrono::seconds(60), "60"},
+                                           SecondsCase{std::chrono::nanoseconds(3'141'592'653),
+                                                       "3.141592653"}));
 
 TEST(JsonLine, JoinsMembersInOrder) {
     JsonLine line;

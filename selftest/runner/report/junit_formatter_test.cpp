@@ -26,15 +26,18 @@ std::string suite_tag(int failures, int tests, int skipped) {
 using caserun::testing::RecordingWriter;
 
 class JunitFormatterTest : public ::testing::Test {
-protected:
+  protected:
     // Hands one result to the formatter and counts it the way the report does.
     void add_result(const CaseDescriptor& descriptor, CaseResult result,
                     std::optional<std::chrono::nanoseconds> exec_time = std::nullopt,
                     std::string_view output = "") {
         ASSERT_TRUE(formatter->case_result(descriptor, result, exec_time, output, tally));
-        if (result.kind == CaseResult::ok) ++tally.passed_count;
-        if (result.kind == CaseResult::ignored) ++tally.ignored_count;
-        if (result.counts_as_failed()) ++tally.failed_count;
+        if (result.kind == CaseResult::ok)
+            ++tally.passed_count;
+        if (result.kind == CaseResult::ignored)
+            ++tally.ignored_count;
+        if (result.counts_as_failed())
+            ++tally.failed_count;
     }
 
     // Starts a run of `total` cases.
@@ -133,8 +136,8 @@ TEST_F(JunitFormatterTest, ShownOutputOfPassingCase) {
 
 // Names and messages reach attributes escaped, so a quote or a "<" cannot end the document.
 TEST_F(JunitFormatterTest, AttributeValuesAreEscaped) {
-    const CaseDescriptor odd{"a\"b<c>&d", false, std::nullopt, "x.cpp", 1, 1, 1, 9,
-                             ShouldPanic::none, CaseKind::unit};
+    const CaseDescriptor odd{"a\"b<c>&d", false, std::nullopt,      "x.cpp",       1, 1,
+                             1,           9,     ShouldPanic::none, CaseKind::unit};
     start(1);
     add_result(odd, {CaseResult::failed_with_message, "status=1\nstderr=\"<err & \x1b[0m>\""});
     EXPECT_EQ(finish(false),

@@ -17,7 +17,8 @@ std::string listing(OutputFormat format, const std::vector<CaseDescriptor>& sele
     config.color = ColorChoice::always;
     std::string record;
     auto listed = list_selected_cases(
-        config, selected, std::make_unique<RecordingWriter>(record, RecordingWriter::Options().as_terminal()));
+        config, selected,
+        std::make_unique<RecordingWriter>(record, RecordingWriter::Options().as_terminal()));
     EXPECT_TRUE(listed) << listed.error().debug_text();
     return record;
 }

@@ -43,7 +43,8 @@ TEST(LogFilePosix, LogDescriptorIsCloseOnExec) {
     int found = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
         std::error_code ignored;
-        if (std::filesystem::read_symlink(entry.path(), ignored) != path) continue;
+        if (std::filesystem::read_symlink(entry.path(), ignored) != path)
+            continue;
         const int fd = std::stoi(entry.path().filename().string());
         EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
         ++found;

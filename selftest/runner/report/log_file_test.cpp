@@ -20,7 +20,7 @@ using namespace caserun::testing;
 
 // A directory of its own per test, removed afterwards.
 class LogFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir_ = std::filesystem::temp_directory_path() /
@@ -58,11 +58,11 @@ TEST_F(LogFileTest, RunWritesOneLinePerResultBeforeTheConsole) {
         ASSERT_TRUE(report);
         EXPECT_EQ(contents(*config.logfile), "");
         ASSERT_TRUE(report->run_start(5, std::nullopt));
-        ASSERT_TRUE(report->case_result(
-            completed(case_alpha, CaseResult::ok, "out", "", std::chrono::nanoseconds(12'345'678))));
+        ASSERT_TRUE(report->case_result(completed(case_alpha, CaseResult::ok, "out", "",
+                                                  std::chrono::nanoseconds(12'345'678))));
         ASSERT_TRUE(report->case_result(completed(case_beta, CaseResult::failed, "out")));
-        ASSERT_TRUE(report->case_result(
-            completed(case_gamma, CaseResult::failed_with_message, "", "panicked after reporting success")));
+        ASSERT_TRUE(report->case_result(completed(case_gamma, CaseResult::failed_with_message, "",
+                                                  "panicked after reporting success")));
         ASSERT_TRUE(report->case_result(completed(case_skipped, CaseResult::ignored)));
         ASSERT_TRUE(report->case_result(
             completed(case_unit, CaseResult::failed_time_limit, "", "", milliseconds(1500))));
@@ -96,8 +96,7 @@ TEST_F(LogFileTest, FileThatCannotBeCreatedStopsBeforeAnyReportText) {
     RunConfig config = plain_config();
     config.logfile = path("missing-directory/run.log");
     std::string record;
-    auto report =
-        RunReport::create(config, 1, std::make_unique<RecordingWriter>(record));
+    auto report = RunReport::create(config, 1, std::make_unique<RecordingWriter>(record));
     ASSERT_FALSE(report);
     EXPECT_EQ(report.error().kind(), ErrorKind::NotFound);
 

@@ -23,7 +23,7 @@ bool tool_present(const std::string& tool) {
 }
 
 class TempFile {
-public:
+  public:
     explicit TempFile(const std::string& stem) {
         const char* dir = std::getenv("TMPDIR");
         path_ = std::string(dir && *dir ? dir : "/tmp") + "/caserun-" + stem + "-" +
@@ -32,15 +32,13 @@ public:
     ~TempFile() { std::remove(path_.c_str()); }
     const std::string& path() const { return path_; }
 
-    void write(const std::string& bytes) const {
-        std::ofstream(path_, std::ios::binary) << bytes;
-    }
+    void write(const std::string& bytes) const { std::ofstream(path_, std::ios::binary) << bytes; }
     std::string read() const {
         std::ifstream in(path_, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -48,7 +46,8 @@ private:
 // byte, line ends of both kinds, non-ASCII text and an invalid byte.
 std::string hostile_text() {
     std::string text = "<b>&amp; \"quoted\" 'single' ]]> ]]]> <?xml?> <![CDATA[\n\n\r\n";
-    for (int byte = 0; byte < 32; ++byte) text += static_cast<char>(byte);
+    for (int byte = 0; byte < 32; ++byte)
+        text += static_cast<char>(byte);
     text += "\x7f caf\xC3\xA9 \xE2\x86\x92 \xFF end\n";
     return text;
 }
@@ -65,11 +64,27 @@ std::string hostile_text_as_xml_reads_it() {
 }
 
 class MachineFormatsParse : public ::testing::Test {
-protected:
-    const CaseDescriptor odd{"odd \"<&>\" name\t\\", false, std::nullopt, "tests\\odd.cpp",
-                             3, 4, 3, 20, ShouldPanic::none, CaseKind::integration};
-    const CaseDescriptor plain{"plain_case", false, std::nullopt, "tests/plain.cpp",
-                               9, 4, 9, 14, ShouldPanic::none, CaseKind::integration};
+  protected:
+    const CaseDescriptor odd{"odd \"<&>\" name\t\\",
+                             false,
+                             std::nullopt,
+                             "tests\\odd.cpp",
+                             3,
+                             4,
+                             3,
+                             20,
+                             ShouldPanic::none,
+                             CaseKind::integration};
+    const CaseDescriptor plain{"plain_case",
+                               false,
+                               std::nullopt,
+                               "tests/plain.cpp",
+                               9,
+                               4,
+                               9,
+                               14,
+                               ShouldPanic::none,
+                               CaseKind::integration};
     std::string record;
     caserun::testing::RecordingWriter out{record};
     RunTally tally;
@@ -104,22 +119,22 @@ std::string xpath_string(const std::string& file, const std::string& expression)
         "xmllint --xpath '" + expression + "' '" + file + "' > '" + result.path() + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::string text = result.read();
-    if (!text.empty() && text.back() == '\n') text.pop_back();
+    if (!text.empty() && text.back() == '\n')
+        text.pop_back();
     return text;
 }
 
 TEST_F(MachineFormatsParse, JunitDocumentReadsBackUnchanged) {
-    if (!tool_present("xmllint")) GTEST_SKIP() << "xmllint is not installed (libxml2-utils)";
+    if (!tool_present("xmllint"))
+        GTEST_SKIP() << "xmllint is not installed (libxml2-utils)";
     const auto formatter = make_junit_formatter(out);
     run(*formatter);
     TempFile document("junit");
     document.write(record);
-    ASSERT_EQ(std::system(("xmllint --noout '" + document.path() + "'").c_str()), 0)
-        << record;
+    ASSERT_EQ(std::system(("xmllint --noout '" + document.path() + "'").c_str()), 0) << record;
 
     EXPECT_EQ(xpath_string(document.path(), "count(//testcase)"), "4");
-    EXPECT_EQ(xpath_string(document.path(), "string(//testcase[1]/@name)"),
-              "odd \"<&>\" name\t\\");
+    EXPECT_EQ(xpath_string(document.path(), "string(//testcase[1]/@name)"), "odd \"<&>\" name\t\\");
     EXPECT_EQ(xpath_string(document.path(), "string(//testcase[1]/system-out)"),
               hostile_text_as_xml_reads_it());
     EXPECT_EQ(xpath_string(document.path(), "string(//testcase[3]/failure/@message)"),
@@ -129,7 +144,8 @@ TEST_F(MachineFormatsParse, JunitDocumentReadsBackUnchanged) {
 }
 
 TEST_F(MachineFormatsParse, EveryJsonLineReadsBackUnchanged) {
-    if (!tool_present("python3")) GTEST_SKIP() << "python3 is not installed";
+    if (!tool_present("python3"))
+        GTEST_SKIP() << "python3 is not installed";
     const auto formatter = make_json_formatter(out);
     ASSERT_TRUE(formatter->discovery_start());
     ASSERT_TRUE(formatter->case_discovered(odd));

@@ -22,7 +22,8 @@ std::vector<std::function<PlatformResult<void>(RunReport&)>> scripted_run() {
     using Step = std::function<PlatformResult<void>(RunReport&)>;
     auto finish = [](RunReport& report) -> PlatformResult<void> {
         auto finished = report.run_finish(milliseconds(20));
-        if (!finished) return err(std::move(finished).error());
+        if (!finished)
+            return err(std::move(finished).error());
         return {};
     };
     return {
@@ -50,17 +51,20 @@ void expect_every_failure_point_stops_cleanly(OutputFormat format, std::size_t w
     std::vector<std::string> operations;
     {
         std::string record;
-        auto report = make_report(config, workers, record,
-                                  RecordingWriter::Options().as_terminal().marking_flushes().recording_steps(operations));
+        auto report = make_report(
+            config, workers, record,
+            RecordingWriter::Options().as_terminal().marking_flushes().recording_steps(operations));
         ASSERT_TRUE(report);
-        for (const auto& step : steps) ASSERT_TRUE(step(*report));
+        for (const auto& step : steps)
+            ASSERT_TRUE(step(*report));
     }
     ASSERT_GT(operations.size(), 40u);
 
     for (std::size_t fail_at = 1; fail_at <= operations.size(); ++fail_at) {
         std::string record;
-        auto report = make_report(config, workers, record,
-                                  RecordingWriter::Options().as_terminal().marking_flushes().failing_at(fail_at));
+        auto report = make_report(
+            config, workers, record,
+            RecordingWriter::Options().as_terminal().marking_flushes().failing_at(fail_at));
         ASSERT_TRUE(report);
         bool stopped = false;
         for (const auto& step : steps) {
@@ -72,7 +76,8 @@ void expect_every_failure_point_stops_cleanly(OutputFormat format, std::size_t w
             }
         }
         std::string expected;
-        for (std::size_t i = 0; i + 1 < fail_at; ++i) expected += operations[i];
+        for (std::size_t i = 0; i + 1 < fail_at; ++i)
+            expected += operations[i];
         EXPECT_TRUE(stopped) << "operation " << fail_at;
         EXPECT_EQ(record, expected) << "operation " << fail_at;
     }

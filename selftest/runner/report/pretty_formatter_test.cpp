@@ -38,7 +38,8 @@ TEST(PrettyFormatter, ResultWordsAreColouredOnATerminalWriter) {
         {CaseResult::failed, "test alpha ... [fg 1]FAILED[reset]\n"},
         {CaseResult::failed_with_message, "test alpha ... [fg 1]FAILED[reset]\n"},
         {CaseResult::ignored, "test alpha ... [fg 3]ignored[reset]\n"},
-        {CaseResult::failed_time_limit, "test alpha ... [fg 1]FAILED (time limit exceeded)[reset]\n"},
+        {CaseResult::failed_time_limit,
+         "test alpha ... [fg 1]FAILED (time limit exceeded)[reset]\n"},
     };
     for (const WordCase& c : cases) {
         std::string record;

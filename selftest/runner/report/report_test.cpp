@@ -171,7 +171,8 @@ TEST(RunReport, TallyCountsEveryResultKind) {
     ASSERT_TRUE(report->run_start(5, std::nullopt));
     ASSERT_TRUE(report->case_result(completed(case_alpha, CaseResult::ok, "a")));
     ASSERT_TRUE(report->case_result(completed(case_beta, CaseResult::failed, "b")));
-    ASSERT_TRUE(report->case_result(completed(case_gamma, CaseResult::failed_with_message, "", "m")));
+    ASSERT_TRUE(
+        report->case_result(completed(case_gamma, CaseResult::failed_with_message, "", "m")));
     ASSERT_TRUE(report->case_result(completed(case_skipped, CaseResult::ignored)));
     ASSERT_TRUE(report->case_result(completed(case_unit, CaseResult::failed_time_limit, "u")));
     const RunTally& tally = report->tally();

@@ -18,20 +18,21 @@
 namespace caserun::testing {
 
 /// Integration cases, one unit case and one ignored case, with names in byte order.
-inline constexpr CaseDescriptor case_alpha{"alpha", false, std::nullopt, "tests/t.cpp", 1, 1,
-                                           1, 6, ShouldPanic::none, CaseKind::integration,
-                                           nullptr};
-inline constexpr CaseDescriptor case_beta{"beta", false, std::nullopt, "tests/t.cpp", 2, 1,
-                                          2, 5, ShouldPanic::none, CaseKind::integration,
-                                          nullptr};
-inline constexpr CaseDescriptor case_gamma{"gamma", false, std::nullopt, "tests/t.cpp", 3, 1,
-                                           3, 6, ShouldPanic::none, CaseKind::integration,
-                                           nullptr};
-inline constexpr CaseDescriptor case_unit{"unit_case", false, std::nullopt, "tests/t.cpp", 4,
-                                          1, 4, 10, ShouldPanic::none, CaseKind::unit, nullptr};
-inline constexpr CaseDescriptor case_skipped{"skipped", true, std::nullopt, "tests/t.cpp", 5,
-                                             1, 5, 8, ShouldPanic::none, CaseKind::integration,
-                                             nullptr};
+inline constexpr CaseDescriptor case_alpha{
+    "alpha", false, std::nullopt,      "tests/t.cpp",         1,      1,
+    1,       6,     ShouldPanic::none, CaseKind::integration, nullptr};
+inline constexpr CaseDescriptor case_beta{
+    "beta", false, std::nullopt,      "tests/t.cpp",         2,      1,
+    2,      5,     ShouldPanic::none, CaseKind::integration, nullptr};
+inline constexpr CaseDescriptor case_gamma{
+    "gamma", false, std::nullopt,      "tests/t.cpp",         3,      1,
+    3,       6,     ShouldPanic::none, CaseKind::integration, nullptr};
+inline constexpr CaseDescriptor case_unit{
+    "unit_case", false, std::nullopt,      "tests/t.cpp",  4,      1,
+    4,           10,    ShouldPanic::none, CaseKind::unit, nullptr};
+inline constexpr CaseDescriptor case_skipped{
+    "skipped", true, std::nullopt,      "tests/t.cpp",         5,      1,
+    5,         8,    ShouldPanic::none, CaseKind::integration, nullptr};
 
 /// A completed case with the given result kind and output.
 inline CompletedCase completed(const CaseDescriptor& descriptor, CaseResult::Kind kind,

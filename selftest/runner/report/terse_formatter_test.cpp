@@ -21,7 +21,8 @@ TEST(TerseReport, FailureAfterTwoDotsClosesTheLineWithTheMarker) {
     ASSERT_TRUE(report);
     ASSERT_TRUE(report->run_start(3, std::nullopt));
     ASSERT_TRUE(report->case_start(case_alpha));
-    ASSERT_TRUE(report->case_result(completed(case_alpha, CaseResult::ok, "", "", milliseconds(3))));
+    ASSERT_TRUE(
+        report->case_result(completed(case_alpha, CaseResult::ok, "", "", milliseconds(3))));
     ASSERT_TRUE(report->case_start(case_beta));
     ASSERT_TRUE(report->case_result(completed(case_beta, CaseResult::ok)));
     ASSERT_TRUE(report->case_start(case_gamma));
@@ -85,7 +86,8 @@ TEST(TerseReport, OnlyTimeLimitFailuresLeaveAnEmptyFailuresSection) {
     auto report = make_report(plain_config(OutputFormat::terse), 1, record);
     ASSERT_TRUE(report);
     ASSERT_TRUE(report->run_start(1, std::nullopt));
-    ASSERT_TRUE(report->case_result(completed(case_gamma, CaseResult::failed_time_limit, "slow\n")));
+    ASSERT_TRUE(
+        report->case_result(completed(case_gamma, CaseResult::failed_time_limit, "slow\n")));
     ASSERT_TRUE(report->run_finish(milliseconds(1500)));
     EXPECT_EQ(record,
               "\nrunning 1 test\n"

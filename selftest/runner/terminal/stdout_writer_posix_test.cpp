@@ -13,7 +13,7 @@ namespace {
 
 // Points descriptor 1 at a pipe for the test's lifetime; the test reads what reached it.
 class StdoutToPipe {
-public:
+  public:
     StdoutToPipe() {
         std::fflush(stdout);
         saved_ = dup(STDOUT_FILENO);
@@ -23,10 +23,12 @@ public:
     }
     ~StdoutToPipe() {
         restore();
-        if (ends_[0] >= 0) close(ends_[0]);
+        if (ends_[0] >= 0)
+            close(ends_[0]);
     }
     void restore() {
-        if (saved_ < 0) return;
+        if (saved_ < 0)
+            return;
         dup2(saved_, STDOUT_FILENO);
         close(saved_);
         saved_ = -1;
@@ -46,7 +48,7 @@ public:
         ends_[0] = -1;
     }
 
-private:
+  private:
     int saved_ = -1;
     int ends_[2] = {-1, -1};
 };

@@ -11,7 +11,7 @@ namespace {
 
 // Makes a pipe the standard output handle for the test's lifetime.
 class StdoutToPipe {
-public:
+  public:
     StdoutToPipe() {
         std::fflush(stdout);
         saved_ = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -23,7 +23,8 @@ public:
         CloseHandle(read_end_);
     }
     void restore() {
-        if (write_end_ == nullptr) return;
+        if (write_end_ == nullptr)
+            return;
         SetStdHandle(STD_OUTPUT_HANDLE, saved_);
         CloseHandle(write_end_);
         write_end_ = nullptr;
@@ -43,7 +44,7 @@ public:
         read_end_ = nullptr;
     }
 
-private:
+  private:
     HANDLE saved_ = nullptr;
     HANDLE read_end_ = nullptr;
     HANDLE write_end_ = nullptr;
