@@ -28,11 +28,17 @@ void ChunkedBytes::commit(std::size_t count) {
     total_ += count;
 }
 
-std::string ChunkedBytes::join() const {
+std::string ChunkedBytes::join() {
     std::string bytes;
     bytes.reserve(total_);
-    for (const Chunk& chunk : chunks_)
+    // Each chunk is freed as soon as it is copied, so the peak stays near one copy of the
+    // output rather than two.
+    for (Chunk& chunk : chunks_) {
         bytes.append(chunk.data.get(), chunk.used);
+        chunk.data.reset();
+    }
+    chunks_.clear();
+    total_ = 0;
     return bytes;
 }
 

@@ -16,8 +16,8 @@ class ChunkedBytes {
     std::span<char> room();
     /// Marks the first `count` bytes of the last `room()` as filled.
     void commit(std::size_t count);
-    /// Every committed byte, in order, in one string.
-    std::string join() const;
+    /// Every committed byte, in order, in one string; the buffer is left empty.
+    std::string join();
 
   private:
     struct Chunk {

@@ -50,11 +50,14 @@ std::string describe(const PlatformResult<CapturedRun>& run) {
 std::string exhaustion_report() {
     rlimit original{};
     ::getrlimit(RLIMIT_NOFILE, &original);
-    const std::size_t handles = open_handle_count();
-    const std::size_t threads = process_thread_count();
     const LaunchDescription description =
         double_launch({{"DOUBLE_STDOUT_HEX", tool_double::to_hex("out")}});
     std::ostringstream report;
+    // One run first: what starts once for the first thread of a process (the thread
+    // sanitizer's own background thread) is not left behind by the runs measured.
+    report << "before: " << describe(run_captured(description)) << "\n";
+    const std::size_t handles = open_handle_count();
+    const std::size_t threads = process_thread_count();
     for (int free = 0; free <= most_free_descriptors; ++free) {
         rlimit lowered = original;
         lowered.rlim_cur = limit_leaving(free);
@@ -109,6 +112,8 @@ TEST(DescriptorExhaustion, EachStepFailsCleanlyAndRunsWorkAgainAfterwards) {
         "error Os { code: 24, kind: Uncategorized, message: \"Too many open files\" }";
     std::istringstream lines(report);
     std::string line;
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line, "before: ok 0 out");
     std::vector<std::string> expected;
     bool enough = false;
     for (int free = 0; free <= most_free_descriptors && std::getline(lines, line); ++free) {

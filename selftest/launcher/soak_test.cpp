@@ -68,6 +68,9 @@ void expect_same_state(const ProcessState& before, bool compare_handles = true) 
 }
 
 TEST(Soak, RunsOneAfterAnotherLeaveNothingBehind) {
+    // One run first: what starts once for the first thread of a process (the thread
+    // sanitizer's own background thread) is not a leak.
+    EXPECT_EQ(check_soak_run(0, run_captured(soak_launch(0))), "");
     const ProcessState before = ProcessState::now();
     std::vector<std::string> problems;
     for (int index = 0; index < sequential_soak_runs(); ++index) {

@@ -39,10 +39,9 @@ std::string shared_string_file(int count, int value_length) {
     return file;
 }
 
-// Known failure: runner/terminal/terminfo_file.cpp (`read_extended`) copies the string at an
-// offset once per capability that points at it, so this 7 KB file makes the reader hold 2.5 MB,
-// and one at the 64 KB read limit 235 MB, although the reader's own comment promises no
-// allocation beyond the file's size. Real descriptions hold less text than their size.
+// Copying the string at an offset once for each capability that points at it made this 7 KB
+// file hold 2.5 MB, and one at the 64 KB read limit 235 MB. Real descriptions hold less text
+// than their size.
 TEST(TerminfoHostileInput, SharedStringsDoNotMultiplyTheMemoryHeld) {
     const std::string file = shared_string_file(1000, 2000);
     const std::optional<TerminfoDescription> description = parse_terminfo(file);
@@ -54,9 +53,8 @@ TEST(TerminfoHostileInput, SharedStringsDoNotMultiplyTheMemoryHeld) {
     EXPECT_LE(held, file.size()) << "a file of " << file.size() << " bytes";
 }
 
-// Known failure: runner/terminal/terminfo_expand.cpp (`Expander::run`) checks the length only
-// after a `%` directive, so plain bytes after the last directive take the result past
-// `terminfo_expansion_limit`, which the header says is refused.
+// A length checked only after each `%` directive let plain bytes after the last one take the
+// result past `terminfo_expansion_limit`.
 TEST(TerminfoHostileInput, PlainBytesAfterTheLastDirectiveCountTowardsTheLimit) {
     TerminfoStaticVariables statics;
     const std::vector<TerminfoValue> parameters = {std::int32_t{1}};
