@@ -1,20 +1,13 @@
-// Capture isolation under load; see capture_load_run.h.
-//
-// Known failure, disabled because it hangs rather than fails: with hundreds of case threads and
-// threads started through `start_thread` (both made by `CreateThread` in
-// launcher/native_thread_win32.cpp), the load suite either corrupts the heap (a crash inside
-// `malloc` under the `thread_local` initialisation in runner/case_threads.cpp) or, after its
-// complete report, never exits: `exit` waits for ever for the write lock of winpthreads' key
-// table in `pthread_key_delete`. This toolchain keeps `thread_local` objects in winpthreads
-// keys; the suspected cause is their bookkeeping for threads not made by `pthread_create`.
-// Run it with `--gtest_also_run_disabled_tests --gtest_filter=*CaptureLoad*` once fixed.
+// Capture isolation under load; see capture_load_run.h. On this toolchain it also guards the
+// rule of runner/thread_slot.h: a `thread_local` with a destructor on threads made by
+// `CreateThread` once corrupted the heap or hung the process at exit under this load.
 
 #include "capture_load_run.h"
 
 namespace caserun::testing {
 namespace {
 
-TEST(CaptureLoad, DISABLED_EveryLineLandsInItsOwnCaseInItsWritersOrder) {
+TEST(CaptureLoad, EveryLineLandsInItsOwnCaseInItsWritersOrder) {
     expect_isolated_capture_under_load();
 }
 
