@@ -15,9 +15,9 @@
 
 #include <limits.h>
 
+#include "base/chunked_bytes.h"
 #include "bench/bench_report.h"
 #include "bench/raw_spawn_posix.h"
-#include "launcher/chunked_bytes.h"
 #include "launcher/launch_description.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "base/utf16.h"
+#include "base/win32_headers.h"
 #include "bench/bench_report.h"
 #include "launcher/launch_description.h"
-#include "launcher/wide_text_win32.h"
-#include "launcher/win32_headers.h"
 
 namespace {
 

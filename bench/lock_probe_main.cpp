@@ -14,7 +14,7 @@
 #include "bench/work_case.h"
 #include "launcher/launch_seams.h"
 #include "runner/case_descriptor.h"
-#include "runner/run_loop.h"
+#include "runner/runner_main.h"
 
 extern const caserun::TestTable generated_test_table;
 

@@ -14,9 +14,9 @@
 
 #include "fuzz/fuzz_target.h"
 #include "fuzz/process_variable.h"
-#include "runner/command_line.h"
 #include "runner/decimal.h"
-#include "runner/environment_settings.h"
+#include "runner/options/command_line.h"
+#include "runner/options/environment_settings.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
+#include "base/utf16.h"
+#include "base/win32_headers.h"
 #include "fuzz/process_variable.h"
-#include "launcher/wide_text_win32.h"
-#include "launcher/win32_headers.h"
 
 namespace caserun::fuzz {
 

@@ -3,9 +3,9 @@
 
 #include <string>
 
+#include "base/utf8.h"
 #include "fuzz/fuzz_target.h"
 #include "fuzz/reference_utf8.h"
-#include "launcher/utf8.h"
 
 using caserun::fuzz::check_invariant;
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/utf16.h"
 #include "fuzz/fuzz_target.h"
-#include "launcher/command_line_win32.h"
-#include "launcher/wide_text_win32.h"
+#include "launcher/windows_command_line.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/platform_error.h"
 #include "launcher/launch_description.h"
-#include "launcher/platform_error.h"
 
 namespace caserun {
 

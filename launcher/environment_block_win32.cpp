@@ -1,7 +1,7 @@
 #include "launcher/environment_block_win32.h"
 
+#include "base/utf16.h"
 #include "launcher/launch_errors.h"
-#include "launcher/wide_text_win32.h"
 
 namespace caserun {
 

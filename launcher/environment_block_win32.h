@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "base/platform_error.h"
 #include "launcher/launch_description.h"
-#include "launcher/platform_error.h"
 
 namespace caserun {
 

@@ -1,7 +1,7 @@
+#include "base/case_abort.h"
+#include "base/utf16.h"
+#include "base/win32_headers.h"
 #include "launcher/launch_description.h"
-#include "launcher/wide_text_win32.h"
-#include "launcher/win32_headers.h"
-#include "runner/case_abort.h"
 
 namespace caserun {
 

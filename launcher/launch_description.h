@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "launcher/platform_error.h"
+#include "base/platform_error.h"
 
 namespace caserun {
 

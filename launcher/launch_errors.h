@@ -1,7 +1,7 @@
 #pragma once
 // The fixed-message errors with which a tool start is refused before anything is created.
 
-#include "launcher/platform_error.h"
+#include "base/platform_error.h"
 
 namespace caserun {
 

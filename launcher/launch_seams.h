@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "launcher/native_thread.h"
-#include "launcher/platform_error.h"
+#include "base/native_thread.h"
+#include "base/platform_error.h"
 
 namespace caserun {
 

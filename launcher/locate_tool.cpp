@@ -1,9 +1,9 @@
-#include "launcher/debug_text.h"
-#include "launcher/environment.h"
+#include "base/case_abort.h"
+#include "base/debug_text.h"
+#include "base/environment.h"
+#include "base/utf8.h"
 #include "launcher/launch_description.h"
-#include "launcher/tool_location.h"
-#include "launcher/utf8.h"
-#include "runner/case_abort.h"
+#include "launcher/tool_lookup.h"
 
 namespace caserun {
 

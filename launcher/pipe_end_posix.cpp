@@ -4,10 +4,10 @@
 #include <climits>
 #include <ctime>
 
-#include "launcher/chunked_bytes.h"
-#include "launcher/posix_calls.h"
+#include "base/chunked_bytes.h"
+#include "base/posix_calls_posix.h"
+#include "base/write_all.h"
 #include "launcher/process.h"
-#include "launcher/write_loop.h"
 
 namespace caserun {
 

@@ -1,7 +1,7 @@
-#include "launcher/chunked_bytes.h"
+#include "base/chunked_bytes.h"
+#include "base/win32_headers.h"
+#include "base/write_all.h"
 #include "launcher/process.h"
-#include "launcher/win32_headers.h"
-#include "launcher/write_loop.h"
 
 namespace caserun {
 

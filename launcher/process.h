@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/platform_error.h"
 #include "launcher/launch_description.h"
-#include "launcher/platform_error.h"
 
 namespace caserun {
 

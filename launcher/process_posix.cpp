@@ -7,15 +7,15 @@
 #include <array>
 #include <mutex>
 
+#include "base/environment.h"
+#include "base/posix_calls_posix.h"
 #include "launcher/creation_lock.h"
-#include "launcher/environment.h"
 #include "launcher/environment_block_posix.h"
 #include "launcher/environment_merge.h"
 #include "launcher/launch_errors.h"
 #include "launcher/launch_seams.h"
-#include "launcher/posix_calls.h"
 #include "launcher/process.h"
-#include "launcher/program_resolution.h"
+#include "launcher/program_search.h"
 
 extern char** environ;
 

@@ -1,17 +1,17 @@
 #include <atomic>
 #include <mutex>
 
-#include "launcher/command_line_win32.h"
+#include "base/environment.h"
+#include "base/utf16.h"
+#include "base/win32_headers.h"
 #include "launcher/creation_lock.h"
-#include "launcher/environment.h"
 #include "launcher/environment_block_win32.h"
 #include "launcher/environment_merge.h"
 #include "launcher/launch_errors.h"
 #include "launcher/launch_seams.h"
 #include "launcher/process.h"
-#include "launcher/program_resolution.h"
-#include "launcher/wide_text_win32.h"
-#include "launcher/win32_headers.h"
+#include "launcher/program_search.h"
+#include "launcher/windows_command_line.h"
 
 namespace caserun {
 

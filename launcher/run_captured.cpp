@@ -1,10 +1,10 @@
 #include <memory>
 #include <vector>
 
+#include "base/case_abort.h"
 #include "launcher/launch_description.h"
 #include "launcher/launch_seams.h"
 #include "launcher/process.h"
-#include "runner/case_abort.h"
 
 namespace caserun {
 

@@ -3,8 +3,8 @@
 #include <exception>
 #include <source_location>
 
+#include "base/case_abort.h"
 #include "runner/abort_report.h"
-#include "runner/case_abort.h"
 
 namespace caserun {
 

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <mutex>
 
-#include "launcher/environment.h"
-#include "launcher/native_thread.h"
+#include "base/environment.h"
+#include "base/native_thread.h"
+#include "base/std_streams.h"
 #include "runner/output_capture.h"
 #include "runner/process_exit.h"
-#include "runner/std_streams.h"
 #include "runner/test_seams.h"
 #include "runner/thread_name.h"
 

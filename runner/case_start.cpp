@@ -4,7 +4,7 @@
 
 #include "runner/abort_catching.h"
 #include "runner/abort_report.h"
-#include "runner/case_threads.h"
+#include "runner/child_thread.h"
 #include "runner/output_capture.h"
 #include "runner/stopwatch.h"
 #include "runner/test_seams.h"

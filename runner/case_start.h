@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "launcher/native_thread.h"
+#include "base/native_thread.h"
 #include "runner/case_descriptor.h"
 #include "runner/case_result.h"
 #include "runner/channel.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "launcher/result.h"
+#include "base/result.h"
 
 namespace caserun {
 

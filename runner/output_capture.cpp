@@ -1,6 +1,6 @@
 #include "runner/output_capture.h"
 
-#include "runner/std_streams.h"
+#include "base/std_streams.h"
 #include "runner/thread_slot.h"
 
 namespace caserun {

@@ -1,106 +1,160 @@
 #include "runner/run_loop.h"
 
-#include <optional>
-#include <span>
-#include <variant>
+#include <cassert>
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <unordered_map>
 
-#include "runner/abort_hook.h"
-#include "runner/case_loop.h"
-#include "runner/command_line.h"
-#include "runner/process_exit.h"
-#include "runner/report/report.h"
-#include "runner/selection.h"
-#include "runner/std_streams.h"
-#include "runner/stopwatch.h"
-#include "runner/worker_count.h"
+#include "runner/case_start.h"
+#include "runner/shuffle.h"
+#include "runner/test_seams.h"
 
 namespace caserun {
 namespace {
 
-class ReportSink final : public RunEventSink {
+using Clock = std::chrono::steady_clock;
+
+#define CASERUN_TRY(expression)                          \
+    do {                                                 \
+        PlatformResult<void> step_result = (expression); \
+        if (!step_result)                                \
+            return step_result;                          \
+    } while (false)
+
+struct SlowCaseEntry {
+    std::size_t number;
+    const CaseDescriptor* descriptor;
+    Clock::time_point deadline;
+};
+
+bool stops_run(const RunConfig& config, const CaseResult& result) {
+    return config.fail_fast && result.counts_as_failed();
+}
+
+// Closes the channel when the loop ends, so that cases still running after fail-fast (or after
+// a report error) send into nothing.
+struct ChannelCloser {
+    std::shared_ptr<ResultChannel> channel;
+    ~ChannelCloser() { channel->close(); }
+};
+
+PlatformResult<void> run_serial(const RunConfig& config, std::vector<CaseDescriptor>& selected,
+                                RunEventSink& sink, std::size_t& reported) {
+    auto channel = std::make_shared<ResultChannel>();
+    const ChannelCloser closer{channel};
+    for (std::size_t number = 0; number < selected.size(); ++number) {
+        CASERUN_TRY(sink.case_start(selected[number]));
+        std::optional<RunningCase> running =
+            start_case(config, !config.run_cases, number, selected[number], channel);
+        CaseMessage message = channel->receive();
+        if (running)
+            apply_join_outcome(message.completed.result, running->join());
+        const bool stop = stops_run(config, message.completed.result);
+        CASERUN_TRY(sink.case_result(std::move(message.completed)));
+        ++reported;
+        if (stop)
+            break;
+    }
+    return {};
+}
+
+class ParallelRun {
   public:
-    explicit ReportSink(RunReport& report) : report_(report) {}
-    PlatformResult<void> filtered_out(std::uint64_t count) override {
-        return report_.filtered_out(count);
-    }
-    PlatformResult<void> run_start(std::uint64_t count,
-                                   std::optional<std::uint64_t> seed) override {
-        return report_.run_start(count, seed);
-    }
-    PlatformResult<void> case_start(const CaseDescriptor& descriptor) override {
-        return report_.case_start(descriptor);
-    }
-    PlatformResult<void> case_slow(const CaseDescriptor& descriptor) override {
-        return report_.case_slow(descriptor);
-    }
-    PlatformResult<void> case_result(CompletedCase completed) override {
-        return report_.case_result(std::move(completed));
+    ParallelRun(const RunConfig& config, std::vector<CaseDescriptor>& selected, std::size_t workers,
+                RunEventSink& sink)
+        : config_(config), selected_(selected), workers_(workers), sink_(sink) {}
+
+    PlatformResult<void> run(std::size_t& reported) {
+        const ChannelCloser closer{channel_};
+        std::size_t next = 0;
+        while (next < selected_.size() || !running_.empty()) {
+            while (running_.size() < workers_ && next < selected_.size()) {
+                CASERUN_TRY(start(next++));
+            }
+            PlatformResult<CaseMessage> message = wait_for_result();
+            if (!message)
+                return err(std::move(message).error());
+            CaseMessage received = std::move(message).value();
+            auto entry = running_.find(received.number);
+            assert(entry != running_.end());
+            if (entry->second) {
+                apply_join_outcome(received.completed.result, entry->second->join());
+            }
+            running_.erase(entry);
+            const bool stop = stops_run(config_, received.completed.result);
+            CASERUN_TRY(sink_.case_result(std::move(received.completed)));
+            ++reported;
+            if (stop)
+                break;
+        }
+        return {};
     }
 
   private:
-    RunReport& report_;
+    PlatformResult<void> start(std::size_t number) {
+        const CaseDescriptor& descriptor = selected_[number];
+        const Clock::time_point deadline = Clock::now() + seams::slow_case_threshold();
+        CASERUN_TRY(sink_.case_start(descriptor));
+        running_.emplace(number,
+                         start_case(config_, !config_.run_cases, number, descriptor, channel_));
+        slow_queue_.push_back(SlowCaseEntry{number, &descriptor, deadline});
+        return {};
+    }
+
+    // Cases start in order and share one threshold, so the queue is ordered by deadline; the
+    // entries of finished cases are dropped as they reach the head.
+    PlatformResult<CaseMessage> wait_for_result() {
+        for (;;) {
+            if (slow_queue_.empty())
+                return channel_->receive();
+            std::optional<CaseMessage> message =
+                channel_->receive_until(slow_queue_.front().deadline);
+            const Clock::time_point now = Clock::now();
+            while (!slow_queue_.empty() && slow_queue_.front().deadline <= now) {
+                const SlowCaseEntry entry = slow_queue_.front();
+                slow_queue_.pop_front();
+                if (running_.count(entry.number) != 0) {
+                    PlatformResult<void> written = sink_.case_slow(*entry.descriptor);
+                    if (!written)
+                        return err(std::move(written).error());
+                }
+            }
+            if (message)
+                return std::move(*message);
+        }
+    }
+
+    const RunConfig& config_;
+    std::vector<CaseDescriptor>& selected_;
+    std::size_t workers_;
+    RunEventSink& sink_;
+    std::shared_ptr<ResultChannel> channel_ = std::make_shared<ResultChannel>();
+    std::unordered_map<std::size_t, std::optional<RunningCase>> running_;
+    std::deque<SlowCaseEntry> slow_queue_;
 };
-
-[[noreturn]] void exit_with_error_line(const std::string& line) {
-    (void)write_std_stream(StdStream::error, line + "\n");
-    exit_process(101);
-}
-
-PlatformResult<bool> run_cases_console(const RunConfig& config,
-                                       std::span<const CaseDescriptor> cases) {
-    const std::size_t workers = worker_count(config);
-    PlatformResult<std::unique_ptr<RunReport>> made = RunReport::create(config, workers);
-    if (!made)
-        return err(std::move(made).error());
-    RunReport& report = *made.value();
-
-    const Stopwatch suite_clock;
-    std::vector<CaseDescriptor> selected = select_cases(config, cases);
-    ReportSink sink(report);
-    PlatformResult<void> ran = run_selected_cases(config, selected, cases.size(), workers, sink);
-    if (!ran)
-        return err(std::move(ran).error());
-    return report.run_finish(suite_clock.elapsed());
-}
 
 }  // namespace
 
-void run_test_table(TestTable table) {
-    const std::vector<std::string> arguments = process_arguments();
-    std::vector<CaseDescriptor> cases;
-    cases.reserve(table.size());
-    for (const CaseDescriptor* descriptor : table)
-        cases.push_back(*descriptor);
+PlatformResult<void> run_selected_cases(const RunConfig& config,
+                                        std::vector<CaseDescriptor>& selected,
+                                        std::size_t registered, std::size_t workers,
+                                        RunEventSink& sink) {
+    CASERUN_TRY(sink.filtered_out(registered - selected.size()));
+    const std::optional<std::uint64_t> seed = run_shuffle_seed(config);
+    CASERUN_TRY(sink.run_start(selected.size(), seed));
+    if (seed)
+        shuffle_cases(*seed, selected);
 
-    ParseOutcome outcome = parse_command_line(arguments);
-    if (std::holds_alternative<HelpPrinted>(outcome))
-        return;
-    if (const auto* refused = std::get_if<CommandLineError>(&outcome)) {
-        exit_with_error_line("error: " + refused->text);
+    std::size_t reported = 0;
+    if (workers <= 1) {
+        CASERUN_TRY(run_serial(config, selected, sink, reported));
+    } else {
+        CASERUN_TRY(ParallelRun(config, selected, workers, sink).run(reported));
     }
-    const RunConfig& config = std::get<RunConfig>(outcome);
-
-    if (config.list) {
-        const std::vector<CaseDescriptor> selected = select_cases(config, cases);
-        PlatformResult<void> listed = list_selected_cases(config, selected);
-        if (!listed) {
-            exit_with_error_line("error: io error when listing tests: " +
-                                 listed.error().debug_text());
-        }
-        return;
-    }
-
-    std::optional<CaptureHooks> hooks;
-    if (!config.no_capture)
-        hooks.emplace();
-    PlatformResult<bool> passed = run_cases_console(config, cases);
-    hooks.reset();
-    if (!passed) {
-        exit_with_error_line("error: an I/O error stopped the test run: " +
-                             passed.error().debug_text());
-    }
-    if (!passed.value())
-        exit_process(101);
+    assert(config.fail_fast || reported == selected.size());
+    (void)reported;
+    return {};
 }
 
 }  // namespace caserun

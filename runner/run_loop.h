@@ -1,22 +1,37 @@
 #pragma once
-// The runner's entry: parse the command line, then print help, list, or run the table.
+// The run itself: numbering, seed, shuffling, and the serial or the parallel loop, handing
+// every step to a sink (the report, in a real run).
 
-#include <string>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "base/platform_error.h"
 #include "runner/case_descriptor.h"
+#include "runner/case_result.h"
+#include "runner/run_config.h"
 
 namespace caserun {
 
-/// Runs, lists or prints help for `table` as the process's command line asks. Returns when
-/// everything selected passed; otherwise ends the process with exit status 101.
-void run_test_table(TestTable table);
+/// Receives the steps of a run on the run loop's thread; an error ends the run with it.
+class RunEventSink {
+  public:
+    virtual ~RunEventSink() = default;
+    virtual PlatformResult<void> filtered_out(std::uint64_t count) = 0;
+    virtual PlatformResult<void> run_start(std::uint64_t count,
+                                           std::optional<std::uint64_t> seed) = 0;
+    virtual PlatformResult<void> case_start(const CaseDescriptor& descriptor) = 0;
+    virtual PlatformResult<void> case_slow(const CaseDescriptor& descriptor) = 0;
+    virtual PlatformResult<void> case_result(CompletedCase completed) = 0;
+};
 
-/// Prepares the main thread (Windows: binary standard streams, UTF-16 command line; POSIX:
-/// keeps `argv`), then calls `entry` and returns the exit status 0.
-int platform_start(int argc, char** argv, void (*entry)());
-
-/// The process arguments as UTF-8, program path first.
-std::vector<std::string> process_arguments();
+/// Runs `selected` (shuffled in place when the run has a seed) with `workers` cases at a time
+/// (1: one after another) out of `registered` cases in the table. The descriptors of the
+/// results point into `selected`, which must outlive their use.
+PlatformResult<void> run_selected_cases(const RunConfig& config,
+                                        std::vector<CaseDescriptor>& selected,
+                                        std::size_t registered, std::size_t workers,
+                                        RunEventSink& sink);
 
 }  // namespace caserun

@@ -1,6 +1,6 @@
 #include "runner/thread_stack.h"
 
-#include "launcher/environment.h"
+#include "base/environment.h"
 #include "runner/decimal.h"
 
 namespace caserun {

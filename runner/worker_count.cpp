@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "launcher/environment.h"
+#include "base/environment.h"
 #include "runner/abort_report.h"
 #include "runner/decimal.h"
 

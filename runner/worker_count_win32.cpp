@@ -1,6 +1,6 @@
 #include <bit>
 
-#include "launcher/win32_headers.h"
+#include "base/win32_headers.h"
 #include "runner/worker_count.h"
 
 namespace caserun {

@@ -1,7 +1,7 @@
 // The suite's entry: hands the table of the cases file to the runner.
 
 #include "runner/case_descriptor.h"
-#include "runner/run_loop.h"
+#include "runner/runner_main.h"
 
 extern const caserun::TestTable generated_test_table;
 

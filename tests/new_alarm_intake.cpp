@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <string>
 
-#include "launcher/debug_text.h"
-#include "launcher/file_ops.h"
+#include "base/case_abort.h"
+#include "base/debug_text.h"
+#include "base/utf8.h"
 #include "launcher/launch_description.h"
-#include "launcher/scratch_dir.h"
-#include "launcher/utf8.h"
-#include "runner/case_abort.h"
 #include "runner/registration.h"
+#include "scratch/file_ops.h"
+#include "scratch/scratch_dir.h"
 
 using namespace caserun;
 

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "launcher/platform_error.h"
+#include "base/platform_error.h"
 #include "runner/terminal/writer.h"
 
 namespace caserun {

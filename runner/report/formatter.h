@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "launcher/platform_error.h"
+#include "base/platform_error.h"
 #include "runner/case_descriptor.h"
 #include "runner/case_result.h"
 

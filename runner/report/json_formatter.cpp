@@ -1,6 +1,6 @@
 // The "json" format: one object per line for every step of a run or a listing.
 
-#include "launcher/utf8.h"
+#include "base/utf8.h"
 #include "runner/report/json_text.h"
 #include "runner/report/machine_formats.h"
 

@@ -3,9 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "launcher/posix_calls.h"
+#include "base/posix_calls_posix.h"
+#include "base/write_all_posix.h"
 #include "runner/report/log_file.h"
-#include "runner/terminal/write_all_posix.h"
 
 namespace caserun {
 

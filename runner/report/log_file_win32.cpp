@@ -1,8 +1,8 @@
 // The log file's handle on Windows.
 
-#include "launcher/wide_text_win32.h"
+#include "base/utf16.h"
+#include "base/write_all_win32.h"
 #include "runner/report/log_file.h"
-#include "runner/terminal/write_all_win32.h"
 
 namespace caserun {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <span>
 
-#include "launcher/platform_error.h"
+#include "base/platform_error.h"
 #include "runner/case_descriptor.h"
 #include "runner/case_result.h"
 #include "runner/report/formatter.h"

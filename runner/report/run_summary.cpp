@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/utf8.h"
+#include "base/utf8.h"
 #include "runner/report/console_writes.h"
 #include "runner/report/duration_text.h"
 

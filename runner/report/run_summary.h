@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "launcher/platform_error.h"
+#include "base/platform_error.h"
 #include "runner/report/formatter.h"
 #include "runner/terminal/writer.h"
 

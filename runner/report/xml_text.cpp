@@ -1,6 +1,6 @@
 #include "runner/report/xml_text.h"
 
-#include "launcher/utf8.h"
+#include "base/utf8.h"
 
 namespace caserun {
 

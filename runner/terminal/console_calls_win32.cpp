@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "launcher/win32_headers.h"
+#include "base/win32_headers.h"
 
 namespace caserun {
 namespace {

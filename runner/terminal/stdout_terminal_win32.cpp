@@ -1,4 +1,4 @@
-#include "launcher/wide_text_win32.h"
+#include "base/utf16.h"
 #include "runner/terminal/console_calls_win32.h"
 #include "runner/terminal/pty_pipe_name.h"
 

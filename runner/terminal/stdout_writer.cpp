@@ -1,6 +1,6 @@
 // Standard output as a plain, unbuffered writer.
 
-#include "runner/std_streams.h"
+#include "base/std_streams.h"
 #include "runner/terminal/writer.h"
 
 namespace caserun {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <variant>
 
-#include "launcher/platform_error.h"
+#include "base/platform_error.h"
 
 namespace caserun {
 

@@ -2,8 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "launcher/environment.h"
-#include "launcher/posix_calls.h"
+#include "base/environment.h"
+#include "base/posix_calls_posix.h"
 #include "runner/terminal/terminfo_platform.h"
 
 namespace caserun {

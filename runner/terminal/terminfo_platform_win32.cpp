@@ -1,6 +1,6 @@
-#include "launcher/environment.h"
-#include "launcher/wide_path_win32.h"
-#include "launcher/win32_headers.h"
+#include "base/environment.h"
+#include "base/wide_path_win32.h"
+#include "base/win32_headers.h"
 #include "runner/terminal/terminfo_platform.h"
 
 namespace caserun {

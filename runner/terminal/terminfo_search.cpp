@@ -1,7 +1,7 @@
 #include "runner/terminal/terminfo_search.h"
 
-#include "launcher/environment.h"
-#include "launcher/path_text.h"
+#include "base/environment.h"
+#include "base/path_text.h"
 #include "runner/terminal/terminfo_platform.h"
 
 namespace caserun {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-#include "launcher/platform_error.h"
+#include "base/platform_error.h"
 
 namespace caserun {
 

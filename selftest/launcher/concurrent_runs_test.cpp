@@ -5,8 +5,8 @@
 #include <atomic>
 #include <thread>
 
-#include "double_runs.h"
-#include "test_platform.h"
+#include "support/double_runs.h"
+#include "support/test_platform.h"
 
 namespace caserun::testing {
 namespace {

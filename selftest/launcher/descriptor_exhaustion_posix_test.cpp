@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "double_runs.h"
-#include "soak_platform.h"
-#include "test_platform.h"
+#include "support/double_runs.h"
+#include "support/soak_platform.h"
+#include "support/test_platform.h"
 
 namespace caserun::testing {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "double_runs.h"
 #include "launcher/environment_block_posix.h"
 #include "launcher/environment_merge.h"
-#include "test_platform.h"
+#include "support/double_runs.h"
+#include "support/test_platform.h"
 
 namespace caserun::testing {
 namespace {

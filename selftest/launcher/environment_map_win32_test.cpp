@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "double_runs.h"
 #include "launcher/environment_block_win32.h"
 #include "launcher/environment_merge.h"
-#include "test_platform.h"
+#include "support/double_runs.h"
+#include "support/test_platform.h"
 
 namespace caserun::testing {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "double_runs.h"
-#include "test_platform.h"
+#include "support/double_runs.h"
+#include "support/test_platform.h"
 
 namespace caserun::testing {
 namespace {

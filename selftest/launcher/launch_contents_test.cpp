@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "double_runs.h"
 #include "launcher/launch_description.h"
-#include "test_platform.h"
+#include "support/double_runs.h"
+#include "support/test_platform.h"
 
 namespace caserun::testing {
 namespace {

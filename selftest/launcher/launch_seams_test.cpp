@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "double_runs.h"
+#include "base/case_abort.h"
 #include "launcher/launch_seams.h"
-#include "runner/case_abort.h"
-#include "test_platform.h"
+#include "support/double_runs.h"
+#include "support/test_platform.h"
 
 namespace caserun::testing {
 namespace {

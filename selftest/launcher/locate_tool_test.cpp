@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "double_runs.h"
-#include "launcher/debug_text.h"
-#include "launcher/environment.h"
-#include "launcher/tool_location.h"
-#include "runner/case_abort.h"
-#include "test_platform.h"
+#include "base/case_abort.h"
+#include "base/debug_text.h"
+#include "base/environment.h"
+#include "launcher/tool_lookup.h"
+#include "support/double_runs.h"
+#include "support/test_platform.h"
 
 namespace caserun::testing {
 namespace {

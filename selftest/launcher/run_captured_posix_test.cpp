@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "double_runs.h"
-#include "launcher/file_ops.h"
-#include "test_platform.h"
+#include "scratch/file_ops.h"
+#include "support/double_runs.h"
+#include "support/test_platform.h"
 
 namespace caserun::testing {
 namespace {

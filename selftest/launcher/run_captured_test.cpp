@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "double_runs.h"
-#include "launcher/debug_text.h"
+#include "base/debug_text.h"
 #include "launcher/launch_description.h"
-#include "test_platform.h"
+#include "support/double_runs.h"
+#include "support/test_platform.h"
 
 namespace caserun::testing {
 namespace {

@@ -5,13 +5,13 @@
 
 #include <algorithm>
 
-#include "double_runs.h"
-#include "launcher/debug_text.h"
-#include "launcher/file_ops.h"
-#include "launcher/program_resolution.h"
-#include "launcher/wide_text_win32.h"
-#include "launcher/win32_headers.h"
-#include "test_platform.h"
+#include "base/debug_text.h"
+#include "base/utf16.h"
+#include "base/win32_headers.h"
+#include "launcher/program_search.h"
+#include "scratch/file_ops.h"
+#include "support/double_runs.h"
+#include "support/test_platform.h"
 
 namespace caserun::testing {
 namespace {

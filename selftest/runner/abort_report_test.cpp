@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "base/case_abort.h"
 #include "runner/abort_catching.h"
-#include "runner/case_abort.h"
 #include "runner/output_capture.h"
 #include "runner/test_seams.h"
 #include "runner/thread_name.h"

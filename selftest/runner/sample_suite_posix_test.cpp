@@ -83,7 +83,7 @@ TEST(SampleSuitePosix, UncatchableFailureDumpsTheCaptureAndAborts) {
               "\nrunning 2 tests\n"
               "test passes ... ok\n"
               "test terminates_process ... captured before the end\n");
-    EXPECT_EQ(run.err, report("terminates_process", runner_at("runner/abort_hook.cpp", 33, 60),
+    EXPECT_EQ(run.err, report("terminates_process", runner_at("runner/capture_hooks.cpp", 33, 60),
                               "escaped through noexcept") +
                            backtrace_note);
     EXPECT_EQ(run.status, 128u + SIGABRT);

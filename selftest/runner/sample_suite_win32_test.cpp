@@ -14,7 +14,7 @@ TEST(SampleSuiteWin32, UncatchableFailureDumpsTheCaptureAndAborts) {
               "\nrunning 2 tests\n"
               "test passes ... ok\n"
               "test terminates_process ... captured before the end\n");
-    EXPECT_EQ(run.err, report("terminates_process", runner_at("runner/abort_hook.cpp", 33, 60),
+    EXPECT_EQ(run.err, report("terminates_process", runner_at("runner/capture_hooks.cpp", 33, 60),
                               "escaped through noexcept") +
                            backtrace_note);
     // The C runtime's status for an abnormal end.

@@ -1,5 +1,5 @@
-#include "launcher/wide_text_win32.h"
-#include "launcher/win32_headers.h"
+#include "base/utf16.h"
+#include "base/win32_headers.h"
 #include "support/scoped_env.h"
 
 namespace caserun::testing {

@@ -1,6 +1,6 @@
 #include "support/test_paths.h"
 
-#include "launcher/file_ops.h"
+#include "scratch/file_ops.h"
 
 namespace caserun::testing {
 

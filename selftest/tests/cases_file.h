@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/file_ops.h"
+#include "scratch/file_ops.h"
 #include "support/test_paths.h"
 
 namespace caserun::testing {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "launcher/file_ops.h"
 #include "launcher/launch_description.h"
+#include "scratch/file_ops.h"
 #include "support/test_paths.h"
 #include "tests/cases_file.h"
 

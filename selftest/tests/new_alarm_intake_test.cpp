@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "launcher/debug_text.h"
-#include "launcher/file_ops.h"
+#include "base/case_abort.h"
+#include "base/debug_text.h"
 #include "launcher/launch_description.h"
-#include "launcher/scratch_dir.h"
-#include "runner/case_abort.h"
 #include "runner/case_descriptor.h"
+#include "scratch/file_ops.h"
+#include "scratch/scratch_dir.h"
 #include "support/scoped_env.h"
 #include "support/test_paths.h"
 #include "tests/cases_file.h"

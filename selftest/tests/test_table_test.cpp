@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "launcher/file_ops.h"
 #include "runner/case_descriptor.h"
+#include "scratch/file_ops.h"
 #include "support/test_paths.h"
 
 extern const caserun::TestTable generated_test_table;

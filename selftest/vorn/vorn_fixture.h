@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "launcher/file_ops.h"
-#include "launcher/scratch_dir.h"
+#include "scratch/file_ops.h"
+#include "scratch/scratch_dir.h"
 #include "vorn/tool_context.h"
 
 namespace vorn::testing {

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "runner/case_abort.h"
-#include "runner/case_threads.h"
+#include "base/case_abort.h"
+#include "runner/child_thread.h"
 #include "runner/output_capture.h"
 
 namespace capture_load {

@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "runner/case_descriptor.h"
-#include "runner/run_loop.h"
+#include "runner/runner_main.h"
 #include "runner/test_seams.h"
 
 extern const caserun::TestTable generated_test_table;

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "base/case_abort.h"
 #include "helpers/tool_double/record_format.h"
 #include "launcher/launch_description.h"
-#include "runner/case_abort.h"
 
 int main(int argc, char** argv) {
     const char* output = std::getenv("PROBE_OUTPUT");

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "launcher/environment.h"
+#include "base/environment.h"
 #include "runner/case_descriptor.h"
 #include "runner/decimal.h"
-#include "runner/run_loop.h"
+#include "runner/runner_main.h"
 #include "runner/test_seams.h"
 
 extern const caserun::TestTable generated_test_table;

@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "runner/case_abort.h"
-#include "runner/case_threads.h"
+#include "base/case_abort.h"
+#include "runner/child_thread.h"
 #include "runner/output_capture.h"
 #include "runner/registration.h"
 

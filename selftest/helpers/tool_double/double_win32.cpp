@@ -1,9 +1,9 @@
-#include "launcher/win32_headers.h"
+#include "base/win32_headers.h"
 // After <windows.h>, which it needs.
 #include <shellapi.h>
 
+#include "base/utf16.h"
 #include "double_platform.h"
-#include "launcher/wide_text_win32.h"
 #include "process_handles_win32.h"
 #include "record_format.h"
 

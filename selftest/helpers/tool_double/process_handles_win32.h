@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "launcher/win32_headers.h"
+#include "base/win32_headers.h"
 
 namespace tool_double {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "launcher/win32_headers.h"
+#include "base/win32_headers.h"
 #include "runner/terminal/writer.h"
 
 namespace caserun {

@@ -1,0 +1,130 @@
+// Threads on POSIX: pthreads with an explicit stack size and a kernel-visible name.
+
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <utility>
+
+#include "base/native_thread.h"
+
+namespace caserun {
+
+struct NativeThread::Handle {
+    pthread_t thread;
+};
+
+namespace {
+
+struct StartBlock {
+    std::function<void()> body;
+    std::string name;
+};
+
+// Linux keeps at most 15 bytes of a thread name; cut at a character boundary so the kernel
+// never shows half a UTF-8 sequence.
+std::string kernel_thread_name(const std::string& name) {
+    constexpr std::size_t limit = 15;
+    if (name.size() <= limit)
+        return name;
+    std::size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+        --cut;
+    return name.substr(0, cut);
+}
+
+std::size_t usable_stack_size(std::size_t requested) {
+    // PTHREAD_STACK_MIN is a run-time value (`sysconf`) on newer C libraries.
+    const auto minimum = static_cast<std::size_t>(PTHREAD_STACK_MIN);
+    std::size_t size = requested < minimum ? minimum : requested;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    if (page > 0) {
+        const auto page_size = static_cast<std::size_t>(page);
+        size = (size + page_size - 1) / page_size * page_size;
+    }
+    return size;
+}
+
+void* thread_main(void* argument) {
+    std::unique_ptr<StartBlock> block(static_cast<StartBlock*>(argument));
+    if (!block->name.empty()) {
+        ::pthread_setname_np(::pthread_self(), kernel_thread_name(block->name).c_str());
+    }
+    std::function<void()> body = std::move(block->body);
+    block.reset();
+    body();
+    return nullptr;
+}
+
+}  // namespace
+
+NativeThread::NativeThread(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
+NativeThread::NativeThread(NativeThread&&) noexcept = default;
+
+NativeThread& NativeThread::operator=(NativeThread&& other) noexcept {
+    if (this != &other) {
+        if (joinable())
+            detach();
+        handle_ = std::move(other.handle_);
+    }
+    return *this;
+}
+
+// Destroying a thread that nobody joined lets it run on rather than ending the process.
+NativeThread::~NativeThread() {
+    if (joinable())
+        detach();
+}
+
+bool NativeThread::joinable() const {
+    return handle_ != nullptr;
+}
+
+void NativeThread::join() {
+    if (!handle_)
+        return;
+    ::pthread_join(handle_->thread, nullptr);
+    handle_.reset();
+}
+
+void NativeThread::detach() {
+    if (!handle_)
+        return;
+    ::pthread_detach(handle_->thread);
+    handle_.reset();
+}
+
+PlatformResult<NativeThread> start_native_thread(std::function<void()> body, std::size_t stack_size,
+                                                 const std::string& name) {
+    pthread_attr_t attributes;
+    if (const int code = ::pthread_attr_init(&attributes); code != 0) {
+        return err(PlatformError::from_os_code(code));
+    }
+    if (stack_size != 0) {
+        if (const int code =
+                ::pthread_attr_setstacksize(&attributes, usable_stack_size(stack_size));
+            code != 0) {
+            ::pthread_attr_destroy(&attributes);
+            return err(PlatformError::from_os_code(code));
+        }
+    }
+    auto block = std::make_unique<StartBlock>(StartBlock{std::move(body), name});
+    pthread_t thread;
+    const int code = ::pthread_create(&thread, &attributes, &thread_main, block.get());
+    ::pthread_attr_destroy(&attributes);
+    // EAGAIN is how pthreads says that the process or the system has too many threads; the
+    // common error table already calls it `WouldBlock`.
+    if (code != 0)
+        return err(PlatformError::from_os_code(code));
+    block.release();
+    return NativeThread(std::make_unique<NativeThread::Handle>(NativeThread::Handle{thread}));
+}
+
+std::uint64_t current_thread_id() {
+    return static_cast<std::uint64_t>(::syscall(SYS_gettid));
+}
+
+}  // namespace caserun

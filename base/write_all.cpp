@@ -1,0 +1,24 @@
+#include "base/write_all.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace caserun {
+
+PlatformResult<void> write_whole_buffer(std::string_view bytes, const WriteSome& write_some) {
+    while (!bytes.empty()) {
+        PlatformResult<std::size_t> written = write_some(bytes);
+        if (!written) {
+            if (written.error().kind() == ErrorKind::Interrupted)
+                continue;
+            return err(std::move(written).error());
+        }
+        if (*written == 0) {
+            return err(PlatformError::fixed(ErrorKind::WriteZero, "failed to write whole buffer"));
+        }
+        bytes.remove_prefix(std::min(*written, bytes.size()));
+    }
+    return {};
+}
+
+}  // namespace caserun

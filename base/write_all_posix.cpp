@@ -1,0 +1,28 @@
+#include "base/write_all_posix.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstddef>
+
+#include "base/posix_calls_posix.h"
+
+namespace caserun {
+
+PlatformResult<void> write_all_to_fd(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        // Some systems refuse single writes above `SSIZE_MAX`.
+        const std::size_t chunk = bytes.size() < SSIZE_MAX ? bytes.size() : SSIZE_MAX;
+        const ssize_t written =
+            posix::retry_on_eintr([&] { return ::write(fd, bytes.data(), chunk); });
+        if (written == -1)
+            return err(PlatformError::last_os_error());
+        if (written == 0) {
+            return err(PlatformError::fixed(ErrorKind::WriteZero, "failed to write whole buffer"));
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return {};
+}
+
+}  // namespace caserun

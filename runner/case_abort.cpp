@@ -1,9 +1,0 @@
-#include "runner/case_abort.h"
-
-namespace caserun {
-
-void fail(std::string message, std::source_location where) {
-    throw CaseAbort{std::move(message), where};
-}
-
-}  // namespace caserun

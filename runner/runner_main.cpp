@@ -1,0 +1,106 @@
+#include "runner/runner_main.h"
+
+#include <optional>
+#include <span>
+#include <variant>
+
+#include "base/std_streams.h"
+#include "runner/capture_hooks.h"
+#include "runner/options/command_line.h"
+#include "runner/process_exit.h"
+#include "runner/report/report.h"
+#include "runner/run_loop.h"
+#include "runner/selection.h"
+#include "runner/stopwatch.h"
+#include "runner/worker_count.h"
+
+namespace caserun {
+namespace {
+
+class ReportSink final : public RunEventSink {
+  public:
+    explicit ReportSink(RunReport& report) : report_(report) {}
+    PlatformResult<void> filtered_out(std::uint64_t count) override {
+        return report_.filtered_out(count);
+    }
+    PlatformResult<void> run_start(std::uint64_t count,
+                                   std::optional<std::uint64_t> seed) override {
+        return report_.run_start(count, seed);
+    }
+    PlatformResult<void> case_start(const CaseDescriptor& descriptor) override {
+        return report_.case_start(descriptor);
+    }
+    PlatformResult<void> case_slow(const CaseDescriptor& descriptor) override {
+        return report_.case_slow(descriptor);
+    }
+    PlatformResult<void> case_result(CompletedCase completed) override {
+        return report_.case_result(std::move(completed));
+    }
+
+  private:
+    RunReport& report_;
+};
+
+[[noreturn]] void exit_with_error_line(const std::string& line) {
+    (void)write_std_stream(StdStream::error, line + "\n");
+    exit_process(101);
+}
+
+PlatformResult<bool> run_cases_console(const RunConfig& config,
+                                       std::span<const CaseDescriptor> cases) {
+    const std::size_t workers = worker_count(config);
+    PlatformResult<std::unique_ptr<RunReport>> made = RunReport::create(config, workers);
+    if (!made)
+        return err(std::move(made).error());
+    RunReport& report = *made.value();
+
+    const Stopwatch suite_clock;
+    std::vector<CaseDescriptor> selected = select_cases(config, cases);
+    ReportSink sink(report);
+    PlatformResult<void> ran = run_selected_cases(config, selected, cases.size(), workers, sink);
+    if (!ran)
+        return err(std::move(ran).error());
+    return report.run_finish(suite_clock.elapsed());
+}
+
+}  // namespace
+
+void run_test_table(TestTable table) {
+    const std::vector<std::string> arguments = process_arguments();
+    std::vector<CaseDescriptor> cases;
+    cases.reserve(table.size());
+    for (const CaseDescriptor* descriptor : table)
+        cases.push_back(*descriptor);
+
+    ParseOutcome outcome = parse_command_line(arguments);
+    if (std::holds_alternative<HelpPrinted>(outcome))
+        return;
+    if (const auto* refused = std::get_if<CommandLineError>(&outcome)) {
+        exit_with_error_line("error: " + refused->text);
+    }
+    const RunConfig& config = std::get<RunConfig>(outcome);
+
+    if (config.list) {
+        const std::vector<CaseDescriptor> selected = select_cases(config, cases);
+        PlatformResult<void> listed = list_selected_cases(config, selected);
+        if (!listed) {
+            exit_with_error_line("error: io error when listing tests: " +
+                                 listed.error().debug_text());
+        }
+        return;
+    }
+
+    std::optional<CaptureHooks> hooks;
+    if (!config.no_capture)
+        hooks.emplace();
+    PlatformResult<bool> passed = run_cases_console(config, cases);
+    hooks.reset();
+    if (!passed) {
+        exit_with_error_line("error: an I/O error stopped the test run: " +
+                             passed.error().debug_text());
+    }
+    if (!passed.value())
+        exit_process(101);
+}
+
+}  // namespace caserun

@@ -1,0 +1,251 @@
+// Removal on Windows. Every entry is opened as itself (FILE_FLAG_OPEN_REPARSE_POINT), so a
+// junction or symbolic link is removed and never entered, and deleted through the handle
+// that was checked. Each directory on the way down stays open without FILE_SHARE_DELETE
+// until it is removed, so no one can rename it, or swap a link in for it, while the walk is
+// below it; its entries are then reached by their full paths.
+//
+// Wine 8 follows links planted from the Linux side even when asked not to: the handle it
+// gives is the target's, without a reparse-point mark, and deleting through it deletes the
+// target. Its directory listing marks such a link to a directory as a reparse point, but a
+// link to a file not at all. So an entry is used only when the handle agrees with the
+// listing (a listed reparse point must open as one) and the file system names the opened
+// file by the path it was opened with (the directory's own name and the entry's name);
+// anything else is left where it is.
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/utf16.h"
+#include "base/wide_path_win32.h"
+#include "base/win32_headers.h"
+#include "scratch/remove_tree.h"
+
+namespace caserun {
+
+namespace {
+
+// FileDispositionInfoEx and its flags are declared only for newer target versions.
+constexpr auto disposition_info_ex = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+constexpr DWORD disposition_delete = 0x1;
+constexpr DWORD disposition_posix_semantics = 0x2;
+constexpr DWORD disposition_ignore_readonly = 0x10;
+struct DispositionInfoEx {
+    DWORD flags;
+};
+
+constexpr DWORD settable_attributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                      FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                      FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
+                                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+constexpr DWORD entry_access = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
+constexpr DWORD directory_access = entry_access | FILE_LIST_DIRECTORY | SYNCHRONIZE;
+
+// Once refused (before Windows 10 1809, and by Wine 8), not asked again.
+std::atomic<bool> disposition_ex_refused{false};
+
+class Handle {
+  public:
+    explicit Handle(HANDLE handle) : handle_(handle) {}
+    Handle(Handle&& other) noexcept : handle_(other.handle_) {
+        other.handle_ = INVALID_HANDLE_VALUE;
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    Handle& operator=(Handle&&) = delete;
+    ~Handle() {
+        if (valid())
+            CloseHandle(handle_);
+    }
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return handle_; }
+
+  private:
+    HANDLE handle_;
+};
+
+struct Entry {
+    std::wstring name;
+    DWORD attributes;
+};
+
+// One directory on the way down, held open until it is removed.
+struct Level {
+    std::wstring path;
+    Handle handle;
+    DWORD attributes;
+    std::optional<std::wstring> volume_path;  // nothing where the file system gives none
+    std::vector<Entry> pending;
+};
+
+struct Opened {
+    Handle handle;
+    BY_HANDLE_FILE_INFORMATION info;
+};
+
+Opened open_entry(const std::wstring& path, bool directory) {
+    // A directory is shared without delete access, which keeps it in place below us.
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | (directory ? 0 : FILE_SHARE_DELETE);
+    Opened opened{
+        Handle(CreateFileW(path.c_str(), directory ? directory_access : entry_access, share,
+                           nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)),
+        {}};
+    if (opened.handle.valid() && !GetFileInformationByHandle(opened.handle.get(), &opened.info)) {
+        return Opened{Handle(INVALID_HANDLE_VALUE), {}};
+    }
+    return opened;
+}
+
+// The path of the opened file below the root of its volume ("\Temp\x"), as the file system
+// names it.
+std::optional<std::wstring> volume_path_of(HANDLE handle, std::size_t expected_length) {
+    std::vector<std::uint64_t> buffer((expected_length * sizeof(wchar_t) + 64) / 8);
+    for (;;) {
+        const auto size = static_cast<DWORD>(buffer.size() * sizeof buffer[0]);
+        if (GetFileInformationByHandleEx(handle, FileNameInfo, buffer.data(), size))
+            break;
+        if (GetLastError() != ERROR_MORE_DATA || buffer.size() > 16384)
+            return std::nullopt;
+        buffer.resize(buffer.size() * 2);
+    }
+    const auto* info = reinterpret_cast<const FILE_NAME_INFO*>(buffer.data());
+    return std::wstring(info->FileName, info->FileNameLength / sizeof(wchar_t));
+}
+
+// Whether the opened entry is the one the listing of `level` named, not a place a link led to.
+bool opened_in_place(const Level& level, const Entry& entry, HANDLE handle) {
+    if (!level.volume_path)
+        return true;
+    std::wstring expected = *level.volume_path;
+    if (expected.empty() || expected.back() != L'\\')
+        expected.push_back(L'\\');
+    expected += entry.name;
+    const std::optional<std::wstring> actual = volume_path_of(handle, expected.size());
+    return actual &&
+           CompareStringOrdinal(actual->data(), static_cast<int>(actual->size()), expected.data(),
+                                static_cast<int>(expected.size()), TRUE) == CSTR_EQUAL;
+}
+
+// The entries of the directory `directory`, read whole before any is removed.
+std::vector<Entry> list_entries(HANDLE directory) {
+    std::vector<Entry> entries;
+    std::vector<std::uint64_t> buffer(8192);
+    FILE_INFO_BY_HANDLE_CLASS query = FileFullDirectoryRestartInfo;
+    while (GetFileInformationByHandleEx(directory, query, buffer.data(),
+                                        static_cast<DWORD>(buffer.size() * sizeof buffer[0]))) {
+        query = FileFullDirectoryInfo;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
+        for (;;) {
+            const auto* info = reinterpret_cast<const FILE_FULL_DIR_INFO*>(bytes);
+            const std::wstring_view name(info->FileName, info->FileNameLength / sizeof(wchar_t));
+            if (name != L"." && name != L"..") {
+                entries.push_back(Entry{std::wstring(name), info->FileAttributes});
+            }
+            if (info->NextEntryOffset == 0)
+                break;
+            bytes += info->NextEntryOffset;
+        }
+    }
+    return entries;
+}
+
+// Marks the opened entry for deletion. Where deletion that ignores the read-only mark is
+// refused, the mark is cleared first, through this same handle.
+void delete_through(HANDLE handle, DWORD attributes) {
+    if (!disposition_ex_refused.load(std::memory_order_relaxed)) {
+        DispositionInfoEx info{disposition_delete | disposition_posix_semantics |
+                               disposition_ignore_readonly};
+        if (SetFileInformationByHandle(handle, disposition_info_ex, &info, sizeof info))
+            return;
+        const DWORD error = GetLastError();
+        if (error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED &&
+            error != ERROR_INVALID_FUNCTION) {
+            return;
+        }
+        disposition_ex_refused.store(true, std::memory_order_relaxed);
+    }
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        FILE_BASIC_INFO basic{};  // zero times: left as they are
+        basic.FileAttributes = attributes & settable_attributes & ~DWORD{FILE_ATTRIBUTE_READONLY};
+        if (basic.FileAttributes == 0)
+            basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+        SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic);
+    }
+    FILE_DISPOSITION_INFO info{TRUE};
+    SetFileInformationByHandle(handle, FileDispositionInfo, &info, sizeof info);
+}
+
+// Removes `entry` of `level`, or returns the level to descend into.
+std::optional<Level> handle_entry(const Level& level, const Entry& entry) {
+    const bool listed_as_link = (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    const bool listed_as_directory =
+        !listed_as_link && (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    std::wstring path = level.path + L"\\" + entry.name;
+    Opened opened = open_entry(path, listed_as_directory);
+    if (!opened.handle.valid())
+        return std::nullopt;  // vanished, or held by someone else
+    const DWORD attributes = opened.info.dwFileAttributes;
+    const bool opened_link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if (listed_as_link && !opened_link)
+        return std::nullopt;  // the open went through the link
+    if (!opened_in_place(level, entry, opened.handle.get()))
+        return std::nullopt;
+    if (opened_link || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        delete_through(opened.handle.get(), attributes);
+        return std::nullopt;
+    }
+    if (!listed_as_directory)
+        return std::nullopt;  // opened without the access to list it
+    std::optional<std::wstring> volume_path = volume_path_of(opened.handle.get(), path.size());
+    std::vector<Entry> entries = list_entries(opened.handle.get());
+    return Level{std::move(path), std::move(opened.handle), attributes, std::move(volume_path),
+                 std::move(entries)};
+}
+
+}  // namespace
+
+void remove_tree(const std::string& path) {
+    std::wstring root_path = verbatim_path(utf8_to_wide(path));
+    while (root_path.size() > 4 && (root_path.back() == L'\\' || root_path.back() == L'/')) {
+        root_path.pop_back();
+    }
+    Opened root = open_entry(root_path, true);
+    if (!root.handle.valid())
+        return;
+    const DWORD attributes = root.info.dwFileAttributes;
+    // Wine opens the target of a Linux link here too; the path's attributes still show it.
+    const DWORD listed = GetFileAttributesW(root_path.c_str());
+    if (listed != INVALID_FILE_ATTRIBUTES && (listed & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        return;
+    }
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        delete_through(root.handle.get(), attributes);
+        return;
+    }
+    std::vector<Level> levels;
+    std::optional<std::wstring> volume_path = volume_path_of(root.handle.get(), root_path.size());
+    std::vector<Entry> entries = list_entries(root.handle.get());
+    levels.push_back(Level{std::move(root_path), std::move(root.handle), attributes,
+                           std::move(volume_path), std::move(entries)});
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.pending.empty()) {
+            delete_through(level.handle.get(), level.attributes);
+            levels.pop_back();  // closing the handle completes the deletion
+            continue;
+        }
+        const Entry entry = std::move(level.pending.back());
+        level.pending.pop_back();
+        if (std::optional<Level> child = handle_entry(level, entry))
+            levels.push_back(std::move(*child));
+    }
+}
+
+}  // namespace caserun

@@ -1,0 +1,39 @@
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "base/path_text.h"
+#include "scratch/temp_dir.h"
+
+namespace caserun {
+
+namespace {
+
+PlatformResult<std::string> current_directory() {
+    std::string buffer(256, '\0');
+    for (;;) {
+        if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
+            buffer.resize(std::char_traits<char>::length(buffer.c_str()));
+            return buffer;
+        }
+        if (errno != ERANGE)
+            return err(PlatformError::last_os_error());
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+}  // namespace
+
+PlatformResult<std::string> system_temp_dir() {
+    const char* configured = std::getenv("TMPDIR");
+    std::string base = configured != nullptr && *configured != '\0' ? configured : "/tmp";
+    if (is_absolute_path(base))
+        return base;
+    PlatformResult<std::string> current = current_directory();
+    if (!current)
+        return current;
+    return join_path(*current, base);
+}
+
+}  // namespace caserun
