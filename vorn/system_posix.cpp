@@ -4,18 +4,34 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <system_error>
 
-#include "vorn/file_system.h"
-#include "vorn/interrupt_retry_posix.h"
+#include "vorn/system.h"
 
 namespace vorn {
 
 namespace {
 
+// The one place that retries POSIX calls interrupted by a signal: calls `call` until it ends
+// other than with -1 and `EINTR`, and returns its last result.
+template <class Call>
+auto retry_on_interrupt(Call call) {
+    auto result = call();
+    while (result == -1 && errno == EINTR) {
+        result = call();
+    }
+    return result;
+}
+
+// The one place that turns an `errno` value into a message.
+Failure error_failure(int error) {
+    return Failure{std::generic_category().message(error)};
+}
+
 Failure last_error() {
-    return Failure{std::generic_category().message(errno)};
+    return error_failure(errno);
 }
 
 class Descriptor {
@@ -33,6 +49,17 @@ class Descriptor {
   private:
     int fd_;
 };
+
+void write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written =
+            retry_on_interrupt([&] { return write(fd, bytes.data(), bytes.size()); });
+        if (written <= 0) {
+            return;  // Nobody is left to tell.
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
 
 }  // namespace
 
@@ -76,7 +103,7 @@ Status ensure_directory(const std::string& path) {
     if (error == EEXIST && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
         return Done{};
     }
-    return Failure{std::generic_category().message(error)};
+    return error_failure(error);
 }
 
 Status append_in_one_write(const std::string& path, std::string_view bytes) {
@@ -96,6 +123,46 @@ Status append_in_one_write(const std::string& path, std::string_view bytes) {
                        " bytes were written"};
     }
     return Done{};
+}
+
+std::vector<std::string> command_arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
+}
+
+std::optional<std::string> environment_variable(const std::string& name) {
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    return std::string(value);
+}
+
+Result<std::string> read_standard_input(std::size_t limit) {
+    std::string bytes;
+    char buffer[16384];
+    while (bytes.size() < limit) {
+        const std::size_t wanted = std::min(sizeof buffer, limit - bytes.size());
+        const ssize_t got = retry_on_interrupt([&] { return read(STDIN_FILENO, buffer, wanted); });
+        if (got < 0 && errno == EBADF && bytes.empty()) {
+            break;
+        }
+        if (got < 0) {
+            return last_error();
+        }
+        if (got == 0) {
+            break;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    return bytes;
+}
+
+void write_standard_output(std::string_view bytes) {
+    write_all(STDOUT_FILENO, bytes);
+}
+
+void write_standard_error(std::string_view bytes) {
+    write_all(STDERR_FILENO, bytes);
 }
 
 }  // namespace vorn

@@ -1,4 +1,5 @@
-// Alarms stored at the same time from many threads: every record arrives whole.
+// The store append, in-process: alarms stored at the same time from many threads all arrive
+// whole.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "vorn/alarm_record.h"
+#include "vorn/alarm_store.h"
 #include "vorn/command_dispatch.h"
 #include "vorn_fixture.h"
 
