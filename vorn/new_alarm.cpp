@@ -199,8 +199,7 @@ ToolOutcome run_new_alarm(const std::vector<std::string>& arguments, const ToolC
     }
     const std::string store = alarm_store_path(folder.value());
     const AlarmRecord record{request.id, format_utc(due.value()), body.value(), format_utc(now)};
-    if (const Status stored = append_in_one_write(store, format_alarm_record(record));
-        !stored.ok()) {
+    if (const Status stored = append_line(store, format_alarm_record(record)); !stored.ok()) {
         return store_failed("cannot store the alarm in \"" + store +
                             "\": " + stored.failure().message);
     }

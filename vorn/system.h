@@ -30,9 +30,12 @@ Result<std::string> read_file(const std::string& path, std::size_t limit);
 /// Makes the directory `path` unless it already is one; its parent must exist.
 Status ensure_directory(const std::string& path);
 
-/// Appends `bytes` to the file `path` (created if missing) with a single write to a file opened
-/// for appending only, so that the bytes of processes appending at once never interleave.
-Status append_in_one_write(const std::string& path, std::string_view bytes);
+/// Appends `line` (line feed included) to the file `path`, created if missing, as a line of its
+/// own: when the file does not end in a line feed (an older append cut short), one comes first.
+/// Appenders take turns under a lock and each writes in a single write, so the bytes of
+/// processes appending at once never interleave. An append that fails leaves the file as it
+/// was, cut back to the length it had.
+Status append_line(const std::string& path, std::string_view line);
 
 /// The arguments after the program name, as UTF-8 (read as UTF-16 on Windows, where `argc`
 /// and `argv` are not used).

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,23 +107,52 @@ Status ensure_directory(const std::string& path) {
     return error_failure(error);
 }
 
-Status append_in_one_write(const std::string& path, std::string_view bytes) {
-    // Reminders are private: the store is readable by its owner only.
+Status append_line(const std::string& path, std::string_view line) {
+    // Reminders are private: the store is readable by its owner only. Reading is for the last
+    // byte, truncating for taking a failed append back.
     const Descriptor file(retry_on_interrupt(
-        [&] { return open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600); }));
+        [&] { return open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600); }));
     if (file.get() < 0) {
         return last_error();
     }
-    const ssize_t written =
-        retry_on_interrupt([&] { return write(file.get(), bytes.data(), bytes.size()); });
-    if (written < 0) {
+    // Appenders take turns (the lock ends with the descriptor), so the end seen here is the end
+    // written to, and cutting back a failed append never cuts into another's record. A lock of
+    // the open file, not of the process, so that threads take turns too.
+    if (retry_on_interrupt([&] { return flock(file.get(), LOCK_EX); }) != 0) {
         return last_error();
     }
-    if (static_cast<std::size_t>(written) != bytes.size()) {
-        return Failure{"only " + std::to_string(written) + " of " + std::to_string(bytes.size()) +
-                       " bytes were written"};
+    struct stat info {};
+    if (fstat(file.get(), &info) != 0) {
+        return last_error();
     }
-    return Done{};
+    const off_t length = info.st_size;
+    std::string bytes;
+    if (length > 0) {
+        char last = 0;
+        const ssize_t got =
+            retry_on_interrupt([&] { return pread(file.get(), &last, 1, length - 1); });
+        if (got < 0) {
+            return last_error();
+        }
+        if (got == 1 && last != '\n') {
+            bytes += '\n';
+        }
+    }
+    bytes += line;
+    const ssize_t written =
+        retry_on_interrupt([&] { return write(file.get(), bytes.data(), bytes.size()); });
+    if (written >= 0 && static_cast<std::size_t>(written) == bytes.size()) {
+        return Done{};
+    }
+    const int write_error = errno;
+    // A disk that is full, a quota or a file-size limit can leave part of the record behind.
+    // Should the cut fail too, the next record still starts on a line of its own.
+    retry_on_interrupt([&] { return ftruncate(file.get(), length); });
+    if (written < 0) {
+        return error_failure(write_error);
+    }
+    return Failure{"only " + std::to_string(written) + " of " + std::to_string(bytes.size()) +
+                   " bytes were written"};
 }
 
 std::vector<std::string> command_arguments(int argc, char** argv) {

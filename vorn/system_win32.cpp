@@ -68,6 +68,51 @@ constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // The byte at 2^62, far past any store, where appenders take turns.
 constexpr DWORD append_turn_offset_high = 0x40000000;
 
+// The part of `append_line` done while the caller holds the appenders' turn.
+Status append_in_turn(HANDLE file, std::string_view line) {
+    LARGE_INTEGER length{};
+    if (!GetFileSizeEx(file, &length)) {
+        return last_windows_error();
+    }
+    const auto at = [](LONGLONG offset) {
+        OVERLAPPED position{};
+        position.Offset = static_cast<DWORD>(offset & 0xFFFFFFFF);
+        position.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        return position;
+    };
+    std::string bytes;
+    if (length.QuadPart > 0) {
+        char last = 0;
+        DWORD got = 0;
+        OVERLAPPED last_byte = at(length.QuadPart - 1);
+        if (!ReadFile(file, &last, 1, &got, &last_byte)) {
+            return last_windows_error();
+        }
+        if (got == 1 && last != '\n') {
+            bytes += '\n';
+        }
+    }
+    bytes += line;
+    DWORD written = 0;
+    OVERLAPPED end = at(length.QuadPart);
+    const BOOL wrote =
+        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, &end);
+    const DWORD write_error = GetLastError();
+    if (wrote && written == bytes.size()) {
+        return Done{};
+    }
+    // A disk that is full or a quota can leave part of the record behind. Should the cut fail
+    // too, the next record still starts on a line of its own.
+    if (SetFilePointerEx(file, length, nullptr, FILE_BEGIN)) {
+        SetEndOfFile(file);
+    }
+    if (!wrote) {
+        return Failure{windows_error_text(write_error)};
+    }
+    return Failure{"only " + std::to_string(written) + " of " + std::to_string(bytes.size()) +
+                   " bytes were written"};
+}
+
 bool is_console(HANDLE handle) {
     DWORD mode = 0;
     return GetConsoleMode(handle, &mode) != 0;
@@ -142,39 +187,29 @@ Status ensure_directory(const std::string& path) {
     return Failure{windows_error_text(error)};
 }
 
-Status append_in_one_write(const std::string& path, std::string_view bytes) {
-    // Append access alone (no FILE_WRITE_DATA) makes the system put every write at the end of
-    // the file at that moment, whoever else appends.
-    const FileHandle file(CreateFileW(wide_from_narrow(path).c_str(), FILE_APPEND_DATA, share_all,
-                                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+Status append_line(const std::string& path, std::string_view line) {
+    // Reading is for the last byte, writing (not append access alone) for taking a failed
+    // append back; each write names its offset, the end found under the turn below.
+    const FileHandle file(CreateFileW(wide_from_narrow(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      share_all, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                      nullptr));
     if (!file.valid()) {
         return last_windows_error();
     }
-    if (bytes.size() > MAXDWORD) {
+    if (line.size() >= MAXDWORD) {
         return Failure{"the record is too large to write at once"};
     }
-    // Some emulations of append access (Wine's among them) look up the end of the file and then
-    // write there: two steps, between which another appender can write to the same place.
     // Holding a lock on one byte far beyond any data makes appenders take turns and keeps
-    // readers of the data unhindered.
+    // readers of the data unhindered: the end seen here is the end written to, and cutting back
+    // a failed append never cuts into another's record.
     OVERLAPPED turn{};
     turn.OffsetHigh = append_turn_offset_high;
     if (!LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &turn)) {
         return last_windows_error();
     }
-    DWORD written = 0;
-    const BOOL wrote =
-        WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    const DWORD write_error = GetLastError();
+    const Status appended = append_in_turn(file.get(), line);
     UnlockFileEx(file.get(), 0, 1, 0, &turn);
-    if (!wrote) {
-        return Failure{windows_error_text(write_error)};
-    }
-    if (written != bytes.size()) {
-        return Failure{"only " + std::to_string(written) + " of " + std::to_string(bytes.size()) +
-                       " bytes were written"};
-    }
-    return Done{};
+    return appended;
 }
 
 std::vector<std::string> command_arguments(int, char**) {

@@ -1,5 +1,5 @@
-// The store append, in-process: alarms stored at the same time from many threads all arrive
-// whole.
+// The store append, in-process: every record starts on a line of its own, and alarms stored at
+// the same time from many threads all arrive whole.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 
 #include "vorn/alarm_store.h"
 #include "vorn/command_dispatch.h"
+#include "vorn/system.h"
 #include "vorn_fixture.h"
 
 namespace vorn::testing {
@@ -53,6 +54,43 @@ TEST(ConcurrentAppend, FromManyThreadsLosesAndTearsNothing) {
     }
     EXPECT_EQ(ids.size(), static_cast<std::size_t>(thread_count * alarms_per_thread));
     EXPECT_EQ(lines_of(home.stored()).size(), ids.size());
+}
+
+// A store whose last line was cut short (by an older crash, say) must not swallow the next
+// record: the tool starts it on a line of its own, so only the torn line is lost.
+TEST(StoreAppend, StartsTheRecordOnALineOfItsOwnAfterATornLine) {
+    const ScratchHome home;
+    const std::string torn = "{\"id\":\"torn\",\"due\":\"2026-12";
+    ASSERT_TRUE(caserun::write_file(home.store(), torn).ok());
+    const FakeWorld world = FakeWorld::for_home(home);
+    const ToolOutcome stored =
+        run_vorn({"new-alarm", "after", "+1h", "--", "kept"}, world.context());
+    EXPECT_EQ(stored.exit_code, 0) << stored.standard_error;
+    EXPECT_EQ(home.stored(), torn +
+                                 "\n{\"id\":\"after\",\"due\":\"2026-12-20T11:00:00Z\",\"body\":"
+                                 "\"kept\",\"created\":\"2026-12-20T10:00:00Z\"}\n");
+    const ToolOutcome listed = run_vorn({"list-alarms"}, world.context());
+    EXPECT_EQ(listed.standard_output, "after  2026-12-20T11:00:00Z  kept\n");
+    EXPECT_EQ(listed.standard_error,
+              "vorn list-alarms: line 1 of \"" + home.store() + "\" is not an alarm record\n");
+}
+
+TEST(StoreAppend, AddsALineEndOnlyWhereTheFileLacksOne) {
+    const ScratchHome home;
+    const std::string file = home.join("lines.txt");
+    ASSERT_TRUE(append_line(file, "one\n").ok());
+    EXPECT_EQ(file_content(file).value_or("<missing>"), "one\n");
+    ASSERT_TRUE(append_line(file, "two\n").ok());
+    EXPECT_EQ(file_content(file).value_or("<missing>"), "one\ntwo\n");
+    ASSERT_TRUE(caserun::write_file(file, "").ok());
+    ASSERT_TRUE(append_line(file, "three\n").ok());
+    EXPECT_EQ(file_content(file).value_or("<missing>"), "three\n");
+    ASSERT_TRUE(caserun::write_file(file, "torn").ok());
+    ASSERT_TRUE(append_line(file, "four\n").ok());
+    EXPECT_EQ(file_content(file).value_or("<missing>"), "torn\nfour\n");
+    ASSERT_TRUE(caserun::write_file(file, "crlf\r\n").ok());
+    ASSERT_TRUE(append_line(file, "five\n").ok());
+    EXPECT_EQ(file_content(file).value_or("<missing>"), "crlf\r\nfive\n");
 }
 
 }  // namespace
