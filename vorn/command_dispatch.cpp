@@ -2,8 +2,8 @@
 
 #include "vorn/help_text.h"
 #include "vorn/json_text.h"
-#include "vorn/list_alarms_command.h"
-#include "vorn/new_alarm_command.h"
+#include "vorn/list_alarms.h"
+#include "vorn/new_alarm.h"
 
 namespace vorn {
 

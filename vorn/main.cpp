@@ -1,7 +1,7 @@
 // The `vorn` executable: the command line of the process through `run_vorn`.
 
 #include "vorn/command_dispatch.h"
-#include "vorn/process_io.h"
+#include "vorn/system.h"
 #include "vorn/tool_context.h"
 
 int main(int argc, char** argv) {

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "vorn/due_time.h"
 #include "vorn/result.h"
-#include "vorn/utc_time.h"
 
 namespace vorn {
 
@@ -33,8 +33,5 @@ struct ToolOutcome {
 inline constexpr int exit_success = 0;
 inline constexpr int exit_store_failed = 1;
 inline constexpr int exit_refused = 2;
-
-/// The context of the running process: its environment, standard input and the wall clock.
-ToolContext system_context();
 
 }  // namespace vorn

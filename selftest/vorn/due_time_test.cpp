@@ -5,7 +5,6 @@
 #include <string>
 
 #include "vorn/due_time.h"
-#include "vorn/utc_time.h"
 #include "vorn_fixture.h"
 
 namespace vorn::testing {

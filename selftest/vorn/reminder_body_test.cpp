@@ -1,4 +1,5 @@
-// What a reminder body may hold, and what is stored of it.
+// What a reminder body may hold, what is stored of it, and which positional bodies count as
+// rewritten by an MSYS shell.
 
 #include <gtest/gtest.h>
 
@@ -6,50 +7,9 @@
 #include <string>
 
 #include "vorn/reminder_body.h"
-#include "vorn/utf8_text.h"
 
 namespace vorn {
 namespace {
-
-struct Utf8Row {
-    std::string bytes;
-    std::optional<std::size_t> first_bad;
-};
-
-void PrintTo(const Utf8Row& row, std::ostream* out) {
-    for (const char c : row.bytes) {
-        *out << std::hex << static_cast<int>(static_cast<unsigned char>(c)) << ' ';
-    }
-}
-
-class Utf8Table : public ::testing::TestWithParam<Utf8Row> {};
-
-TEST_P(Utf8Table, FindsTheFirstIllFormedByte) {
-    EXPECT_EQ(first_invalid_utf8(GetParam().bytes), GetParam().first_bad);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    WellFormed, Utf8Table,
-    ::testing::Values(Utf8Row{"plain", std::nullopt}, Utf8Row{std::string("a\0b", 3), std::nullopt},
-                      Utf8Row{"\xC2\x80\xDF\xBF", std::nullopt},
-                      Utf8Row{"\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF", std::nullopt},
-                      Utf8Row{"\xF0\x90\x80\x80\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF", std::nullopt}));
-
-INSTANTIATE_TEST_SUITE_P(IllFormed, Utf8Table,
-                         ::testing::Values(Utf8Row{"ab\x80", 2},         // stray continuation byte
-                                           Utf8Row{"\xC0\x80", 0},       // overlong NUL
-                                           Utf8Row{"\xC1\xBF", 0},       // overlong
-                                           Utf8Row{"x\xE0\x9F\xBF", 1},  // overlong three-byte form
-                                           Utf8Row{"\xED\xA0\x80", 0},   // surrogate U+D800
-                                           Utf8Row{"ok\xED\xBF\xBF", 2},  // surrogate U+DFFF
-                                           Utf8Row{"\xF0\x8F\xBF\xBF",
-                                                   0},  // overlong four-byte form
-                                           Utf8Row{"\xF4\x90\x80\x80", 0},  // beyond U+10FFFF
-                                           Utf8Row{"\xF5\x80\x80\x80", 0},  // no such lead byte
-                                           Utf8Row{"\xFF", 0},              //
-                                           Utf8Row{"\xE2\x82", 0},          // cut off at the end
-                                           Utf8Row{"\xE2\x82x", 0},  // cut off by an ASCII byte
-                                           Utf8Row{"\xF0\x9F\x98", 0}));
 
 TEST(ReminderBody, DropsTrailingLineEndsOnly) {
     EXPECT_EQ(accept_reminder_body("a\n").value(), "a");
@@ -71,6 +31,54 @@ TEST(ReminderBody, RefusesEmptyOversizedAndIllFormedBodies) {
     EXPECT_EQ(accept_reminder_body(std::string(65535, 'x') + "\n").value(),
               std::string(65535, 'x'));
 }
+
+struct ManglingRow {
+    std::string body;
+    std::optional<std::string> installation_folder;  // nothing: an ordinary body
+    std::string typed_argument;
+};
+
+void PrintTo(const ManglingRow& row, std::ostream* out) {
+    *out << row.body;
+}
+
+class MsysManglingTable : public ::testing::TestWithParam<ManglingRow> {};
+
+TEST_P(MsysManglingTable, IsRecognisedExactlyForPathsThroughAnInstallation) {
+    const std::optional<MsysMangling> found = find_msys_mangling(GetParam().body);
+    ASSERT_EQ(found.has_value(), GetParam().installation_folder.has_value());
+    if (found) {
+        EXPECT_EQ(found->installation_folder, *GetParam().installation_folder);
+        EXPECT_EQ(found->typed_argument, GetParam().typed_argument);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mangled, MsysManglingTable,
+    ::testing::Values(ManglingRow{"C:/Program Files/Git/gsd-plan-phase 19", "C:/Program Files/Git",
+                                  "/gsd-plan-phase 19"},
+                      ManglingRow{"c:/program files/git/", "c:/program files/git", "/"},
+                      ManglingRow{"D:/PROGRAM FILES (X86)/Git/etc/profile",
+                                  "D:/PROGRAM FILES (X86)/Git", "/etc/profile"},
+                      ManglingRow{"C:/msys64/home/me", "C:/msys64", "/home/me"},
+                      ManglingRow{"e:/MSYS32/tmp", "e:/MSYS32", "/tmp"},
+                      ManglingRow{"C:/msys2/x", "C:/msys2", "/x"},
+                      ManglingRow{"D:/tools/PortableGit/usr/bin/bash", "D:/tools/PortableGit",
+                                  "/usr/bin/bash"},
+                      ManglingRow{"C:/USR/BIN/env", "C:", "/USR/BIN/env"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Ordinary, MsysManglingTable,
+    ::testing::Values(ManglingRow{"C:/Users/me/notes.txt", std::nullopt, ""},
+                      ManglingRow{"C:\\Program Files\\Git\\gsd-plan-phase 19", std::nullopt, ""},
+                      ManglingRow{"/gsd-plan-phase 19", std::nullopt, ""},
+                      ManglingRow{"see C:/Program Files/Git/x", std::nullopt, ""},
+                      ManglingRow{"C:/Program Files/Git", std::nullopt, ""},
+                      ManglingRow{"C:/Program Files/Github/x", std::nullopt, ""},
+                      ManglingRow{"C:/msys64", std::nullopt, ""},
+                      ManglingRow{"C:/tools/my-usr/bin/x", std::nullopt, ""},
+                      ManglingRow{"1:/msys64/x", std::nullopt, ""},
+                      ManglingRow{"C:", std::nullopt, ""}, ManglingRow{"", std::nullopt, ""}));
 
 }  // namespace
 }  // namespace vorn

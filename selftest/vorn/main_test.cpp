@@ -1,4 +1,5 @@
-// The built `vorn` run as the suite runs it, against a scratch home prepared the same way.
+// The built `vorn` (`main.cpp`) run as the suite runs it, against a scratch home prepared the
+// same way.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@
 
 #include "launcher/launch_description.h"
 #include "support/test_paths.h"
-#include "vorn/alarm_record.h"
+#include "vorn/alarm_store.h"
 #include "vorn/due_time.h"
 #include "vorn_fixture.h"
 

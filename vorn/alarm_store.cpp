@@ -1,10 +1,19 @@
-#include "vorn/alarm_record.h"
+#include "vorn/alarm_store.h"
 
 #include "vorn/json_text.h"
+#include "vorn/system.h"
 
 namespace vorn {
 
 namespace {
+
+std::optional<std::string> non_empty_variable(const ToolContext& context, const std::string& name) {
+    std::optional<std::string> value = context.environment_variable(name);
+    if (value && value->empty()) {
+        return std::nullopt;
+    }
+    return value;
+}
 
 void skip_blanks(std::string_view text, std::size_t& at) {
     while (at < text.size() &&
@@ -23,6 +32,34 @@ bool take(std::string_view text, std::size_t& at, char expected) {
 }
 
 }  // namespace
+
+Result<std::string> find_home_directory(const ToolContext& context) {
+    for (const char* name : {"HOME", "USERPROFILE"}) {
+        if (std::optional<std::string> home = non_empty_variable(context, name)) {
+            return *home;
+        }
+    }
+    return Failure{"no home directory: neither HOME nor USERPROFILE is set"};
+}
+
+std::string host_settings_path(const std::string& home) {
+    return join_path(join_path(home, ".claude"), "settings.json");
+}
+
+Result<std::string> find_alarm_folder(const ToolContext& context) {
+    if (std::optional<std::string> folder = non_empty_variable(context, "DRELK_HOME")) {
+        return *folder;
+    }
+    Result<std::string> home = find_home_directory(context);
+    if (!home.ok()) {
+        return Failure{"no alarm folder: neither DRELK_HOME nor HOME nor USERPROFILE is set"};
+    }
+    return join_path(home.value(), "drelk");
+}
+
+std::string alarm_store_path(const std::string& folder) {
+    return join_path(folder, "alarms.jsonl");
+}
 
 std::string format_alarm_record(const AlarmRecord& record) {
     return "{\"id\":" + json_string(record.id) + ",\"due\":" + json_string(record.due) +

@@ -1,9 +1,17 @@
+#include "vorn/system.h"
+
 #include <chrono>
 
-#include "vorn/process_io.h"
-#include "vorn/tool_context.h"
-
 namespace vorn {
+
+std::string join_path(std::string_view base, std::string_view name) {
+    std::string joined(base);
+    if (!joined.empty() && joined.back() != path_separator() && joined.back() != '/') {
+        joined += path_separator();
+    }
+    joined += name;
+    return joined;
+}
 
 ToolContext system_context() {
     ToolContext context;

@@ -1,15 +1,14 @@
-#include "vorn/list_alarms_command.h"
+#include "vorn/list_alarms.h"
 
 #include <algorithm>
 #include <limits>
 #include <optional>
 #include <string_view>
 
-#include "vorn/alarm_locations.h"
-#include "vorn/alarm_record.h"
-#include "vorn/file_system.h"
+#include "vorn/alarm_store.h"
 #include "vorn/help_text.h"
 #include "vorn/json_text.h"
+#include "vorn/system.h"
 
 namespace vorn {
 

@@ -1,14 +1,16 @@
-// Where `new-alarm` looks for the home and the host configuration, where it stores the alarm,
-// and the exact line it appends.
+// The alarm store: where `new-alarm` looks for the home and the host configuration, where it
+// stores the alarm, the exact line it appends, and how a store line is read back.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "vorn/alarm_store.h"
 #include "vorn/command_dispatch.h"
-#include "vorn/file_system.h"
+#include "vorn/system.h"
 #include "vorn_fixture.h"
 
 namespace vorn::testing {
@@ -115,28 +117,45 @@ TEST(AlarmFolder, ThatCannotBeMadeFailsWithoutStoring) {
     EXPECT_EQ(file_content(blocked).value_or("<missing>"), "");
 }
 
-TEST(MessageFile, ThatCannotBeReadIsARefusalNamingTheFile) {
-    const ScratchHome home;
-    const std::string missing = home.join("missing.txt");
-    const ToolOutcome outcome =
-        run_with(FakeWorld::for_home(home), {"new-alarm", "x", "+1h", "--message-file", missing});
-    EXPECT_EQ(outcome.exit_code, 2);
-    EXPECT_EQ(outcome.standard_error, "NEW-ALARM-INVALID: cannot read message file \"" + missing +
-                                          "\": " + read_file(missing, 1).failure().message + "\n");
-    EXPECT_EQ(home.stored(), "");
+TEST(AlarmRecord, RoundTripsThroughItsStoreLine) {
+    const AlarmRecord record{"id-1", "2026-12-20T11:00:00Z",
+                             "line \"one\"\nline \\two\\ \xF0\x9F\x98\x80\x01",
+                             "2026-12-20T10:00:00Z"};
+    const std::string line = format_alarm_record(record);
+    ASSERT_EQ(line.back(), '\n');
+    const std::optional<AlarmRecord> parsed =
+        parse_alarm_record(std::string_view(line).substr(0, line.size() - 1));
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(parsed->id, record.id);
+    EXPECT_EQ(parsed->due, record.due);
+    EXPECT_EQ(parsed->body, record.body);
+    EXPECT_EQ(parsed->created, record.created);
 }
 
-TEST(MessageFile, LargerThanTheLimitIsRefusedAndAtTheLimitAccepted) {
-    const ScratchHome home;
-    const std::string message = home.join("msg.txt");
-    const FakeWorld world = FakeWorld::for_home(home);
-    ASSERT_TRUE(caserun::write_file(message, std::string(65537, 'm')).ok());
-    EXPECT_EQ(run_with(world, {"new-alarm", "x", "+1h", "--message-file", message}).standard_error,
-              "NEW-ALARM-INVALID: the reminder body is larger than 65536 bytes\n");
-    ASSERT_TRUE(caserun::write_file(message, std::string(65536, 'm')).ok());
-    EXPECT_EQ(run_with(world, {"new-alarm", "x", "+1h", "--message-file", message}).exit_code, 0);
-    EXPECT_EQ(lines_of(home.stored()).size(), 1u);
+TEST(AlarmRecord, ReadsEscapesWrittenByOtherTools) {
+    const std::optional<AlarmRecord> parsed =
+        parse_alarm_record(R"({"other":"x","body":"\ud83d\ude00 \u00e9\/\"","due":"d","id":"i"})");
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(parsed->body, "\xF0\x9F\x98\x80 \xC3\xA9/\"");
+    EXPECT_EQ(parsed->created, "");
 }
+
+class DamagedLine : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(DamagedLine, IsNotARecord) {
+    EXPECT_FALSE(parse_alarm_record(GetParam()).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DamagedLine,
+    ::testing::Values(R"()", R"({})", R"({"id":"i","due":"d"})",
+                      R"({"id":"i","due":"d","body":"b")", R"({"id":"i","due":"d","body":"b"} x)",
+                      R"({"id":"i","due":"d","body":"b",})", R"({"id":"i" "due":"d","body":"b"})",
+                      R"({"id":1,"due":"d","body":"b"})", R"({"id":"i","due":"d","body":"\ud800"})",
+                      R"({"id":"i","due":"d","body":"\ude00\ud83d"})",
+                      R"({"id":"i","due":"d","body":"\x"})",
+                      R"({"id":"i","due":"d","body":"\u12"})",
+                      std::string("{\"id\":\"i\",\"due\":\"d\",\"body\":\"a\tb\"}")));
 
 }  // namespace
 }  // namespace vorn::testing

@@ -1,4 +1,4 @@
-// The UTF-16 that Windows hands over, as the tool's UTF-8.
+// The command line that Windows hands over as UTF-16, read as the tool's UTF-8.
 
 #include <gtest/gtest.h>
 
@@ -6,25 +6,10 @@
 
 #include "launcher/launch_description.h"
 #include "support/test_paths.h"
-#include "vorn/wide_text_win32.h"
 #include "vorn_fixture.h"
 
 namespace vorn::testing {
 namespace {
-
-TEST(WideText, ConvertsPairsAndKeepsLoneSurrogatesDetectable) {
-    EXPECT_EQ(narrow_from_wide(L"a\u00e9\u20ac"), "a\xC3\xA9\xE2\x82\xAC");
-    EXPECT_EQ(narrow_from_wide(std::wstring{0xD83D, 0xDE00}), "\xF0\x9F\x98\x80");
-    EXPECT_EQ(narrow_from_wide(std::wstring{L'x', 0xD800}), "x\xED\xA0\x80");
-    EXPECT_EQ(narrow_from_wide(std::wstring{0xDE00, 0xD83D}), "\xED\xB8\x80\xED\xA0\xBD");
-    for (const std::wstring& wide : {std::wstring(L"plain"), std::wstring{0xD83D, 0xDE00, L'!'},
-                                     std::wstring{0xDC00, L'a'}, std::wstring{0xFFFF, 0x0080}}) {
-        EXPECT_EQ(wide_from_narrow(narrow_from_wide(wide)), wide);
-    }
-    EXPECT_EQ(wide_from_narrow("a\xFF"
-                               "b\xE2\x82"),
-              (std::wstring{L'a', 0xFFFD, L'b', 0xFFFD, 0xFFFD}));
-}
 
 TEST(WideCommandLine, ALoneSurrogateInAnArgumentIsRefusedAsIllFormedUtf8) {
     const ScratchHome home;
