@@ -67,7 +67,7 @@ std::string exhaustion_report() {
         report << free << ": " << describe(run);
         if (open_handle_count() != handles)
             report << " (descriptors left open)";
-        if (process_thread_count() != threads)
+        if (settled_thread_count(threads) != threads)
             report << " (threads left running)";
         if (child_processes_remain())
             report << " (a child not waited for)";

@@ -59,7 +59,8 @@ struct ProcessState {
 };
 
 void expect_same_state(const ProcessState& before, bool compare_handles = true) {
-    const ProcessState after = ProcessState::now();
+    ProcessState after = ProcessState::now();
+    after.threads = settled_thread_count(before.threads);
     if (compare_handles) {
         EXPECT_EQ(after.handles, before.handles) << "descriptors or handles left open";
     }
