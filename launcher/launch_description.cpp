@@ -4,10 +4,6 @@
 
 namespace caserun {
 
-bool succeeded(const CapturedRun& run) {
-    return run.status == 0;
-}
-
 void EnvironmentOverrides::set(std::string name, std::string value) {
     const auto at = std::lower_bound(entries_.begin(), entries_.end(), name,
                                      [](const auto& entry, const std::string& key) {
