@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "launcher/environment_block.h"
+
 namespace caserun {
 
 void EnvironmentOverrides::set(std::string name, std::string value) {

@@ -31,11 +31,6 @@ class EnvironmentOverrides {
     std::vector<std::pair<std::string, std::string>> entries_;
 };
 
-/// Platform order and equality of environment variable names. On Windows a refusal of the
-/// system to compare two names aborts the calling case.
-bool environment_name_less(std::string_view a, std::string_view b);
-bool environment_name_equal(std::string_view a, std::string_view b);
-
 /// Everything needed to start one tool run. Texts are UTF-8 (WTF-8 on Windows).
 struct LaunchDescription {
     std::string program;
