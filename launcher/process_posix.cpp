@@ -2,10 +2,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <mutex>
+#include <climits>
+#include <ctime>
 
+#include "base/chunked_bytes.h"
 #include "base/environment.h"
 #include "base/posix_calls_posix.h"
+#include "base/write_all.h"
 #include "launcher/environment_block.h"
 #include "launcher/launch_errors.h"
 #include "launcher/launch_seams_posix.h"
@@ -18,6 +21,43 @@ namespace caserun {
 
 namespace {
 
+int descriptor(std::intptr_t native) {
+    return static_cast<int>(native);
+}
+
+// While it lives, a write to a pipe whose reader is gone fails with `EPIPE` instead of ending
+// the process: SIGPIPE is blocked on this thread, and one that the write raised is taken back
+// before the old mask returns.
+class SigpipeGuard {
+  public:
+    SigpipeGuard() {
+        sigemptyset(&pipe_only_);
+        sigaddset(&pipe_only_, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipe_only_, &previous_);
+    }
+    SigpipeGuard(const SigpipeGuard&) = delete;
+    SigpipeGuard& operator=(const SigpipeGuard&) = delete;
+
+    void write_failed_with_epipe() { raised_ = true; }
+
+    ~SigpipeGuard() {
+        if (raised_ && !was_pending_) {
+            const timespec no_wait{0, 0};
+            posix::retry_on_eintr([&] { return sigtimedwait(&pipe_only_, nullptr, &no_wait); });
+        }
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+
+  private:
+    sigset_t pipe_only_;
+    sigset_t previous_;
+    bool was_pending_ = false;
+    bool raised_ = false;
+};
+
 bool holds_nul(std::string_view text) {
     return text.find('\0') != std::string_view::npos;
 }
@@ -29,13 +69,6 @@ std::vector<char*> pointers_to(std::vector<std::string>& strings) {
         pointers.push_back(text.data());
     pointers.push_back(nullptr);
     return pointers;
-}
-
-void close_all(const std::vector<NativePipe>& pipes) {
-    for (const NativePipe& pipe : pipes) {
-        posix::close_descriptor(static_cast<int>(pipe.suite_end));
-        posix::close_descriptor(static_cast<int>(pipe.tool_end));
-    }
 }
 
 }  // namespace
@@ -65,34 +98,47 @@ PlatformResult<StartedTool> start_tool(const LaunchDescription& description) {
     std::vector<char*> argv = pointers_to(arguments);
     std::vector<char*> envp = pointers_to(variables);
 
-    const LaunchSeams& seams = launch_seams();
-    std::lock_guard<std::mutex> creating(process_creation_lock());
-    std::vector<NativePipe> pipes;
-    for (StandardStream stream :
-         {StandardStream::input, StandardStream::output, StandardStream::error}) {
-        PlatformResult<NativePipe> pipe = seams.create_pipe(stream);
-        if (!pipe) {
-            close_all(pipes);
-            return err(std::move(pipe).error());
-        }
-        pipes.push_back(pipe.value());
+    return start_with_pipes([&](const LaunchSeams& seams, const ToolEnds& ends) {
+        const SpawnRequest request{
+            path.value().c_str(),
+            argv.data(),
+            description.environment.empty() ? environ : envp.data(),
+            {static_cast<int>(ends[0]), static_cast<int>(ends[1]), static_cast<int>(ends[2])}};
+        return seams.start_process(request);
+    });
+}
+
+void PipeEnd::close_native(std::intptr_t native) {
+    posix::close_descriptor(descriptor(native));
+}
+
+PlatformResult<void> PipeEnd::write_all(std::string_view bytes) {
+    SigpipeGuard guard;
+    PlatformResult<void> written =
+        write_whole_buffer(bytes, [this](std::string_view rest) -> PlatformResult<std::size_t> {
+            const std::size_t size = rest.size() < SSIZE_MAX ? rest.size() : SSIZE_MAX;
+            const ssize_t count = ::write(descriptor(native_), rest.data(), size);
+            if (count == -1)
+                return err(PlatformError::last_os_error());
+            return static_cast<std::size_t>(count);
+        });
+    if (!written && written.error().os_code() == EPIPE)
+        guard.write_failed_with_epipe();
+    return written;
+}
+
+PlatformResult<std::string> PipeEnd::read_to_end() {
+    ChunkedBytes bytes;
+    for (;;) {
+        const std::span<char> room = bytes.room();
+        const ssize_t got = posix::retry_on_eintr(
+            [&] { return ::read(descriptor(native_), room.data(), room.size()); });
+        if (got < 0)
+            return err(PlatformError::last_os_error());
+        if (got == 0)
+            return bytes.join();
+        bytes.commit(static_cast<std::size_t>(got));
     }
-    const SpawnRequest request{
-        path.value().c_str(),
-        argv.data(),
-        description.environment.empty() ? environ : envp.data(),
-        {static_cast<int>(pipes[0].tool_end), static_cast<int>(pipes[1].tool_end),
-         static_cast<int>(pipes[2].tool_end)}};
-    PlatformResult<std::intptr_t> child = seams.start_process(request);
-    for (NativePipe& pipe : pipes)
-        posix::close_descriptor(static_cast<int>(pipe.tool_end));
-    if (!child) {
-        for (NativePipe& pipe : pipes)
-            posix::close_descriptor(static_cast<int>(pipe.suite_end));
-        return err(std::move(child).error());
-    }
-    return StartedTool{ChildProcess(child.value()), PipeEnd(pipes[0].suite_end),
-                       PipeEnd(pipes[1].suite_end), PipeEnd(pipes[2].suite_end)};
 }
 
 ChildProcess::~ChildProcess() = default;

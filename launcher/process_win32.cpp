@@ -1,8 +1,8 @@
-#include <mutex>
-
+#include "base/chunked_bytes.h"
 #include "base/environment.h"
 #include "base/utf16.h"
 #include "base/win32_headers.h"
+#include "base/write_all.h"
 #include "launcher/environment_block.h"
 #include "launcher/launch_errors.h"
 #include "launcher/launch_seams_win32.h"
@@ -18,12 +18,39 @@ HANDLE handle_of(std::intptr_t native) {
     return reinterpret_cast<HANDLE>(native);
 }
 
-void close_all(const std::vector<NativePipe>& pipes) {
-    for (const NativePipe& pipe : pipes) {
-        CloseHandle(handle_of(pipe.suite_end));
-        CloseHandle(handle_of(pipe.tool_end));
+// The suite's pipe ends are open for overlapped I/O; each transfer is started and then waited
+// for on an event of its own.
+class Transfer {
+  public:
+    Transfer() : event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+    ~Transfer() {
+        if (event_ != nullptr)
+            CloseHandle(event_);
     }
-}
+
+    PlatformResult<DWORD> run(HANDLE file, bool writing, void* data, DWORD size) {
+        if (event_ == nullptr)
+            return err(PlatformError::last_os_error());
+        OVERLAPPED overlapped{};
+        overlapped.hEvent = event_;
+        const BOOL done = writing ? WriteFile(file, data, size, nullptr, &overlapped)
+                                  : ReadFile(file, data, size, nullptr, &overlapped);
+        if (!done && GetLastError() != ERROR_IO_PENDING)
+            return err(PlatformError::last_os_error());
+        DWORD count = 0;
+        if (!GetOverlappedResult(file, &overlapped, &count, TRUE)) {
+            return err(PlatformError::last_os_error());
+        }
+        return count;
+    }
+
+  private:
+    HANDLE event_;
+};
+
+constexpr std::size_t largest_write = 1 << 20;
 
 }  // namespace
 
@@ -47,33 +74,49 @@ PlatformResult<StartedTool> start_tool(const LaunchDescription& description) {
         block = std::move(built).value();
     }
 
-    const LaunchSeams& seams = launch_seams();
-    std::lock_guard<std::mutex> creating(process_creation_lock());
-    std::vector<NativePipe> pipes;
-    for (StandardStream stream :
-         {StandardStream::input, StandardStream::output, StandardStream::error}) {
-        PlatformResult<NativePipe> pipe = seams.create_pipe(stream);
-        if (!pipe) {
-            close_all(pipes);
-            return err(std::move(pipe).error());
+    return start_with_pipes([&](const LaunchSeams& seams, const ToolEnds& ends) {
+        const SpawnRequest request{application.c_str(),
+                                   command_line.value().data(),
+                                   description.environment.empty() ? nullptr : block.data(),
+                                   {handle_of(ends[0]), handle_of(ends[1]), handle_of(ends[2])}};
+        return seams.start_process(request);
+    });
+}
+
+void PipeEnd::close_native(std::intptr_t native) {
+    CloseHandle(handle_of(native));
+}
+
+PlatformResult<void> PipeEnd::write_all(std::string_view bytes) {
+    Transfer transfer;
+    return write_whole_buffer(bytes, [&](std::string_view rest) -> PlatformResult<std::size_t> {
+        const DWORD size =
+            static_cast<DWORD>(rest.size() < largest_write ? rest.size() : largest_write);
+        PlatformResult<DWORD> written =
+            transfer.run(handle_of(native_), true, const_cast<char*>(rest.data()), size);
+        if (!written)
+            return err(std::move(written).error());
+        return static_cast<std::size_t>(written.value());
+    });
+}
+
+PlatformResult<std::string> PipeEnd::read_to_end() {
+    Transfer transfer;
+    ChunkedBytes bytes;
+    for (;;) {
+        const std::span<char> room = bytes.room();
+        const DWORD size =
+            static_cast<DWORD>(room.size() < largest_write ? room.size() : largest_write);
+        PlatformResult<DWORD> got = transfer.run(handle_of(native_), false, room.data(), size);
+        // The tool's end closes by breaking the pipe: that is the end of the stream.
+        if (!got) {
+            if (got.error().os_code() == ERROR_BROKEN_PIPE)
+                return bytes.join();
+            return err(std::move(got).error());
         }
-        pipes.push_back(pipe.value());
+        // A zero-byte read only answers a zero-byte write; the stream goes on.
+        bytes.commit(got.value());
     }
-    const SpawnRequest request{
-        application.c_str(),
-        command_line.value().data(),
-        description.environment.empty() ? nullptr : block.data(),
-        {handle_of(pipes[0].tool_end), handle_of(pipes[1].tool_end), handle_of(pipes[2].tool_end)}};
-    PlatformResult<std::intptr_t> child = seams.start_process(request);
-    for (const NativePipe& pipe : pipes)
-        CloseHandle(handle_of(pipe.tool_end));
-    if (!child) {
-        for (const NativePipe& pipe : pipes)
-            CloseHandle(handle_of(pipe.suite_end));
-        return err(std::move(child).error());
-    }
-    return StartedTool{ChildProcess(child.value()), PipeEnd(pipes[0].suite_end),
-                       PipeEnd(pipes[1].suite_end), PipeEnd(pipes[2].suite_end)};
 }
 
 ChildProcess::~ChildProcess() {
