@@ -2,6 +2,7 @@
 // Threads with a name and a stack size, whose start failure is an error value.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,7 +11,8 @@
 
 namespace caserun {
 
-/// A started thread; must be joined (or detached) before it is destroyed.
+/// A started thread, or none. A thread still running when its owner is destroyed or assigned
+/// over is detached, not waited for: it runs on unowned, and the process goes on.
 class NativeThread {
   public:
     NativeThread() = default;
@@ -24,11 +26,17 @@ class NativeThread {
     /// Lets the thread run on unowned.
     void detach();
 
+    /// The platform's thread handle; complete only in the platform's file.
     struct Handle;
+    /// Releases a `Handle` (never the thread it names); defined beside it.
+    struct HandleDeleter {
+        void operator()(Handle* handle) const noexcept;
+    };
+    using OwnedHandle = std::unique_ptr<Handle, HandleDeleter>;
 
   private:
-    explicit NativeThread(std::unique_ptr<Handle> handle);
-    std::unique_ptr<Handle> handle_;
+    explicit NativeThread(OwnedHandle handle);
+    OwnedHandle handle_;
     friend PlatformResult<NativeThread> start_native_thread(std::function<void()>, std::size_t,
                                                             const std::string&);
 };

@@ -61,26 +61,8 @@ void* thread_main(void* argument) {
 
 }  // namespace
 
-NativeThread::NativeThread(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
-NativeThread::NativeThread(NativeThread&&) noexcept = default;
-
-NativeThread& NativeThread::operator=(NativeThread&& other) noexcept {
-    if (this != &other) {
-        if (joinable())
-            detach();
-        handle_ = std::move(other.handle_);
-    }
-    return *this;
-}
-
-// Destroying a thread that nobody joined lets it run on rather than ending the process.
-NativeThread::~NativeThread() {
-    if (joinable())
-        detach();
-}
-
-bool NativeThread::joinable() const {
-    return handle_ != nullptr;
+void NativeThread::HandleDeleter::operator()(Handle* handle) const noexcept {
+    delete handle;
 }
 
 void NativeThread::join() {
@@ -120,7 +102,7 @@ PlatformResult<NativeThread> start_native_thread(std::function<void()> body, std
     if (code != 0)
         return err(PlatformError::from_os_code(code));
     block.release();
-    return NativeThread(std::make_unique<NativeThread::Handle>(NativeThread::Handle{thread}));
+    return NativeThread(NativeThread::OwnedHandle(new NativeThread::Handle{thread}));
 }
 
 std::uint64_t current_thread_id() {

@@ -55,26 +55,8 @@ bool means_too_many_threads(DWORD code) {
 
 }  // namespace
 
-NativeThread::NativeThread(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
-NativeThread::NativeThread(NativeThread&&) noexcept = default;
-
-NativeThread& NativeThread::operator=(NativeThread&& other) noexcept {
-    if (this != &other) {
-        if (joinable())
-            detach();
-        handle_ = std::move(other.handle_);
-    }
-    return *this;
-}
-
-// Destroying a thread that nobody joined lets it run on rather than ending the process.
-NativeThread::~NativeThread() {
-    if (joinable())
-        detach();
-}
-
-bool NativeThread::joinable() const {
-    return handle_ != nullptr;
+void NativeThread::HandleDeleter::operator()(Handle* handle) const noexcept {
+    delete handle;
 }
 
 void NativeThread::join() {
@@ -106,7 +88,7 @@ PlatformResult<NativeThread> start_native_thread(std::function<void()> body, std
         return err(std::move(error));
     }
     block.release();
-    return NativeThread(std::make_unique<NativeThread::Handle>(NativeThread::Handle{thread}));
+    return NativeThread(NativeThread::OwnedHandle(new NativeThread::Handle{thread}));
 }
 
 std::uint64_t current_thread_id() {

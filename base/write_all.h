@@ -1,11 +1,13 @@
 #pragma once
-// The loop that hands a whole buffer to a platform write call, one piece at a time.
+// Writing whole byte strings: the loop that hands a buffer to a platform write call one piece
+// at a time, and the process's standard output and error as the platform writes them.
 
 #include <cstddef>
 #include <functional>
 #include <string_view>
 
 #include "base/platform_error.h"
+#include "base/std_streams.h"
 
 namespace caserun {
 
@@ -16,5 +18,9 @@ using WriteSome = std::function<PlatformResult<std::size_t>(std::string_view byt
 /// retried; a call that takes no byte fails with `WriteZero` "failed to write whole buffer";
 /// any other failure is returned as it is.
 PlatformResult<void> write_whole_buffer(std::string_view bytes, const WriteSome& write_some);
+
+/// Writes all of `bytes` to the operating-system handle of `stream` (`write_all_to_fd` on
+/// POSIX, `write_all_to_handle` on Windows), without taking the stream's lock.
+PlatformResult<void> write_all_to_std_stream(StdStream stream, std::string_view bytes);
 
 }  // namespace caserun

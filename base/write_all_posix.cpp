@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "base/posix_calls_posix.h"
+#include "base/write_all.h"
 
 namespace caserun {
 
@@ -23,6 +24,10 @@ PlatformResult<void> write_all_to_fd(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return {};
+}
+
+PlatformResult<void> write_all_to_std_stream(StdStream stream, std::string_view bytes) {
+    return write_all_to_fd(stream == StdStream::output ? STDOUT_FILENO : STDERR_FILENO, bytes);
 }
 
 }  // namespace caserun

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "base/write_all.h"
+
 namespace caserun {
 
 PlatformResult<void> write_all_to_handle(HANDLE handle, std::string_view bytes) {
@@ -19,6 +21,11 @@ PlatformResult<void> write_all_to_handle(HANDLE handle, std::string_view bytes) 
         bytes.remove_prefix(written);
     }
     return {};
+}
+
+PlatformResult<void> write_all_to_std_stream(StdStream stream, std::string_view bytes) {
+    return write_all_to_handle(
+        GetStdHandle(stream == StdStream::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE), bytes);
 }
 
 }  // namespace caserun

@@ -1,8 +1,17 @@
-#include "launcher/environment_block_posix.h"
+#include "launcher/environment_block.h"
 
 #include "launcher/launch_errors.h"
 
 namespace caserun {
+
+// POSIX variable names are byte strings: `HOME` and `home` are two variables.
+bool environment_name_less(std::string_view a, std::string_view b) {
+    return a < b;
+}
+
+bool environment_name_equal(std::string_view a, std::string_view b) {
+    return a == b;
+}
 
 PlatformResult<std::vector<std::string>> environment_strings(
     const EnvironmentOverrides& variables) {

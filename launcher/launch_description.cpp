@@ -2,11 +2,9 @@
 
 #include <algorithm>
 
-namespace caserun {
+#include "launcher/environment_block.h"
 
-bool succeeded(const CapturedRun& run) {
-    return run.status == 0;
-}
+namespace caserun {
 
 void EnvironmentOverrides::set(std::string name, std::string value) {
     const auto at = std::lower_bound(entries_.begin(), entries_.end(), name,

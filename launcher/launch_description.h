@@ -1,29 +1,20 @@
 #pragma once
-// One invocation of a tool: program, arguments, environment overrides and standard input,
-// and the captured run it produces.
+// One invocation of a tool: program, arguments, environment overrides and standard input.
+// A case includes this header alone, so it also brings `locate_tool`, which makes a
+// description, and `run_captured`, which runs one.
 
-#include <cstdint>
 #include <initializer_list>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "base/platform_error.h"
+#include "launcher/run_captured.h"
+#include "launcher/tool_lookup.h"
 
 namespace caserun {
-
-/// What one tool run produced.
-struct CapturedRun {
-    std::uint32_t status = 0;
-    std::string stdout_bytes;
-    std::string stderr_bytes;
-};
-
-/// True exactly when the tool's exit code is 0.
-bool succeeded(const CapturedRun& run);
 
 /// The environment overrides of one launch, in the platform's name order. Windows compares
 /// names without regard to case (and keeps the spelling first recorded); POSIX compares bytes.
@@ -39,11 +30,6 @@ class EnvironmentOverrides {
   private:
     std::vector<std::pair<std::string, std::string>> entries_;
 };
-
-/// Platform order and equality of environment variable names. On Windows a refusal of the
-/// system to compare two names aborts the calling case.
-bool environment_name_less(std::string_view a, std::string_view b);
-bool environment_name_equal(std::string_view a, std::string_view b);
 
 /// Everything needed to start one tool run. Texts are UTF-8 (WTF-8 on Windows).
 struct LaunchDescription {
@@ -62,22 +48,5 @@ LaunchDescription& add_args(LaunchDescription& description,
 LaunchDescription& set_env(LaunchDescription& description, std::string name, std::string value);
 /// Stores a copy of `bytes` as the standard input, replacing what was stored before.
 LaunchDescription& set_stdin(LaunchDescription& description, std::string_view bytes);
-
-/// Starts the tool with three fresh pipes, feeds its input, drains both outputs, waits for it
-/// and returns the captured run, or the platform error that prevented starting or waiting.
-/// Aborts the calling case only when a reader or writer thread cannot be started.
-PlatformResult<CapturedRun> run_captured(const LaunchDescription& description);
-
-/// The located path did not name a regular file.
-struct ToolLookupError {
-    std::string path;
-    /// `ToolLookupError { cause: Some(NotFoundError { path: "..." }) }`
-    std::string debug_text() const;
-};
-
-/// Finds the tool `name` (the `CASERUN_BIN_<name>` variable, else next to the suites folder)
-/// and returns its launch description. Aborts the calling case when no candidate exists.
-Result<LaunchDescription, ToolLookupError> locate_tool(
-    std::string_view name, std::source_location where = std::source_location::current());
 
 }  // namespace caserun

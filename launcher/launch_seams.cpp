@@ -7,4 +7,9 @@ LaunchSeams& launch_seams() {
     return seams;
 }
 
+std::mutex& process_creation_lock() {
+    static std::mutex lock;
+    return lock;
+}
+
 }  // namespace caserun

@@ -1,10 +1,11 @@
 #pragma once
-// The system steps of a tool run that tests replace to make them fail: pipe creation, process
-// start and thread start.
+// The system steps of a tool run that tests replace to make them fail (pipe creation, process
+// start and thread start), and the lock under which every tool start makes its pipes.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "base/native_thread.h"
@@ -22,7 +23,8 @@ struct NativePipe {
     std::intptr_t tool_end;
 };
 
-/// Everything one platform process start needs; each platform defines it.
+/// Everything one platform process start needs; each platform defines it in its
+/// `launch_seams_<platform>.h`.
 struct SpawnRequest;
 
 /// One function per step; every member is always set.
@@ -41,5 +43,10 @@ LaunchSeams platform_launch_seams();
 
 /// The steps in use. Tests replace members while no tool runs and put the old ones back.
 LaunchSeams& launch_seams();
+
+/// The one lock that serializes every process start of the suite. Held from the creation of a
+/// tool's first pipe until the tool's pipe ends are closed in the suite, so that no other start
+/// can hand those ends to its own child.
+std::mutex& process_creation_lock();
 
 }  // namespace caserun

@@ -1,12 +1,15 @@
 #pragma once
 // A started tool: its process and the suite's ends of its three standard-stream pipes.
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "base/platform_error.h"
 #include "launcher/launch_description.h"
+#include "launcher/launch_seams.h"
 
 namespace caserun {
 
@@ -32,6 +35,9 @@ class PipeEnd {
     PlatformResult<std::string> read_to_end();
 
   private:
+    /// Closes a native descriptor or `HANDLE`; each platform defines it.
+    static void close_native(std::intptr_t native);
+
     static constexpr std::intptr_t closed = -1;
     std::intptr_t native_ = closed;
 };
@@ -68,5 +74,19 @@ struct StartedTool {
 /// Checks the description, resolves the program, makes the three pipes and starts the tool
 /// under the process-wide creation lock. When it fails nothing is left behind.
 PlatformResult<StartedTool> start_tool(const LaunchDescription& description);
+
+/// The tool's ends of its three pipes as native values, in the order standard input, output,
+/// error.
+using ToolEnds = std::array<std::intptr_t, 3>;
+
+/// Starts the process over `seams` once its pipes exist; returns its native identity.
+using ProcessStart =
+    std::function<PlatformResult<std::intptr_t>(const LaunchSeams& seams, const ToolEnds& ends)>;
+
+/// The part of `start_tool` both platforms share, after the description is checked: under the
+/// creation lock, makes the three pipes through `launch_seams()`, has `start_process` start the
+/// tool with its ends and closes those ends in the suite. When a pipe or the start fails, every
+/// end made so far is closed.
+PlatformResult<StartedTool> start_with_pipes(const ProcessStart& start_process);
 
 }  // namespace caserun

@@ -1,19 +1,17 @@
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
-#include <mutex>
+#include <climits>
+#include <ctime>
 
+#include "base/chunked_bytes.h"
 #include "base/environment.h"
 #include "base/posix_calls_posix.h"
-#include "launcher/creation_lock.h"
-#include "launcher/environment_block_posix.h"
-#include "launcher/environment_merge.h"
+#include "base/write_all.h"
+#include "launcher/environment_block.h"
 #include "launcher/launch_errors.h"
-#include "launcher/launch_seams.h"
+#include "launcher/launch_seams_posix.h"
 #include "launcher/process.h"
 #include "launcher/program_search.h"
 
@@ -21,79 +19,44 @@ extern char** environ;
 
 namespace caserun {
 
-struct SpawnRequest {
-    const char* path;
-    char* const* argv;
-    char* const* envp;
-    // The tool's ends of its three pipes, in the order standard input, output, error.
-    std::array<int, 3> tool_ends;
-};
-
 namespace {
 
-PlatformResult<NativePipe> create_pipe(StandardStream stream) {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0)
-        return err(PlatformError::last_os_error());
-    // The tool's end is later put on 0, 1 or 2; it must not already sit on one of them, or
-    // the move would be a no-op that leaves it close-on-exec.
-    for (int& end : ends) {
-        PlatformResult<int> moved = posix::cloexec_descriptor_at_least(end, 3);
-        if (!moved) {
-            posix::close_descriptor(ends[0]);
-            posix::close_descriptor(ends[1]);
-            return err(std::move(moved).error());
-        }
-        end = moved.value();
-    }
-    if (stream == StandardStream::input)
-        return NativePipe{ends[1], ends[0]};
-    return NativePipe{ends[0], ends[1]};
+int descriptor(std::intptr_t native) {
+    return static_cast<int>(native);
 }
 
-// The runner ignores SIGPIPE and a case thread may block signals; the tool starts with every
-// signal at its default and none blocked, and with no descriptor but its three pipe ends.
-PlatformResult<std::intptr_t> start_process(const SpawnRequest& request) {
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    if (const int failed = posix_spawn_file_actions_init(&actions); failed != 0) {
-        return err(PlatformError::from_os_code(failed));
+// While it lives, a write to a pipe whose reader is gone fails with `EPIPE` instead of ending
+// the process: SIGPIPE is blocked on this thread, and one that the write raised is taken back
+// before the old mask returns.
+class SigpipeGuard {
+  public:
+    SigpipeGuard() {
+        sigemptyset(&pipe_only_);
+        sigaddset(&pipe_only_, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipe_only_, &previous_);
     }
-    if (const int failed = posix_spawnattr_init(&attributes); failed != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        return err(PlatformError::from_os_code(failed));
+    SigpipeGuard(const SigpipeGuard&) = delete;
+    SigpipeGuard& operator=(const SigpipeGuard&) = delete;
+
+    void write_failed_with_epipe() { raised_ = true; }
+
+    ~SigpipeGuard() {
+        if (raised_ && !was_pending_) {
+            const timespec no_wait{0, 0};
+            posix::retry_on_eintr([&] { return sigtimedwait(&pipe_only_, nullptr, &no_wait); });
+        }
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
     }
-    sigset_t every_signal;
-    sigset_t no_signal;
-    sigfillset(&every_signal);
-    sigemptyset(&no_signal);
-    int failed = 0;
-    for (int stream = 0; stream < 3 && failed == 0; ++stream) {
-        failed = posix_spawn_file_actions_adddup2(&actions, request.tool_ends[stream], stream);
-    }
-    if (failed == 0)
-        failed = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    if (failed == 0)
-        failed = posix_spawnattr_setsigdefault(&attributes, &every_signal);
-    if (failed == 0)
-        failed = posix_spawnattr_setsigmask(&attributes, &no_signal);
-    if (failed == 0) {
-        failed =
-            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    }
-    pid_t child = 0;
-    // glibc reports a failed exec (missing file, no permission, not an executable) here, as
-    // the return value, after the child has already gone.
-    if (failed == 0) {
-        failed =
-            posix_spawn(&child, request.path, &actions, &attributes, request.argv, request.envp);
-    }
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0)
-        return err(PlatformError::from_os_code(failed));
-    return static_cast<std::intptr_t>(child);
-}
+
+  private:
+    sigset_t pipe_only_;
+    sigset_t previous_;
+    bool was_pending_ = false;
+    bool raised_ = false;
+};
 
 bool holds_nul(std::string_view text) {
     return text.find('\0') != std::string_view::npos;
@@ -108,18 +71,7 @@ std::vector<char*> pointers_to(std::vector<std::string>& strings) {
     return pointers;
 }
 
-void close_all(const std::vector<NativePipe>& pipes) {
-    for (const NativePipe& pipe : pipes) {
-        posix::close_descriptor(static_cast<int>(pipe.suite_end));
-        posix::close_descriptor(static_cast<int>(pipe.tool_end));
-    }
-}
-
 }  // namespace
-
-LaunchSeams platform_launch_seams() {
-    return {&create_pipe, &start_process, &start_native_thread};
-}
 
 PlatformResult<StartedTool> start_tool(const LaunchDescription& description) {
     if (holds_nul(description.program))
@@ -146,34 +98,47 @@ PlatformResult<StartedTool> start_tool(const LaunchDescription& description) {
     std::vector<char*> argv = pointers_to(arguments);
     std::vector<char*> envp = pointers_to(variables);
 
-    const LaunchSeams& seams = launch_seams();
-    std::lock_guard<std::mutex> creating(process_creation_lock());
-    std::vector<NativePipe> pipes;
-    for (StandardStream stream :
-         {StandardStream::input, StandardStream::output, StandardStream::error}) {
-        PlatformResult<NativePipe> pipe = seams.create_pipe(stream);
-        if (!pipe) {
-            close_all(pipes);
-            return err(std::move(pipe).error());
-        }
-        pipes.push_back(pipe.value());
+    return start_with_pipes([&](const LaunchSeams& seams, const ToolEnds& ends) {
+        const SpawnRequest request{
+            path.value().c_str(),
+            argv.data(),
+            description.environment.empty() ? environ : envp.data(),
+            {static_cast<int>(ends[0]), static_cast<int>(ends[1]), static_cast<int>(ends[2])}};
+        return seams.start_process(request);
+    });
+}
+
+void PipeEnd::close_native(std::intptr_t native) {
+    posix::close_descriptor(descriptor(native));
+}
+
+PlatformResult<void> PipeEnd::write_all(std::string_view bytes) {
+    SigpipeGuard guard;
+    PlatformResult<void> written =
+        write_whole_buffer(bytes, [this](std::string_view rest) -> PlatformResult<std::size_t> {
+            const std::size_t size = rest.size() < SSIZE_MAX ? rest.size() : SSIZE_MAX;
+            const ssize_t count = ::write(descriptor(native_), rest.data(), size);
+            if (count == -1)
+                return err(PlatformError::last_os_error());
+            return static_cast<std::size_t>(count);
+        });
+    if (!written && written.error().os_code() == EPIPE)
+        guard.write_failed_with_epipe();
+    return written;
+}
+
+PlatformResult<std::string> PipeEnd::read_to_end() {
+    ChunkedBytes bytes;
+    for (;;) {
+        const std::span<char> room = bytes.room();
+        const ssize_t got = posix::retry_on_eintr(
+            [&] { return ::read(descriptor(native_), room.data(), room.size()); });
+        if (got < 0)
+            return err(PlatformError::last_os_error());
+        if (got == 0)
+            return bytes.join();
+        bytes.commit(static_cast<std::size_t>(got));
     }
-    const SpawnRequest request{
-        path.value().c_str(),
-        argv.data(),
-        description.environment.empty() ? environ : envp.data(),
-        {static_cast<int>(pipes[0].tool_end), static_cast<int>(pipes[1].tool_end),
-         static_cast<int>(pipes[2].tool_end)}};
-    PlatformResult<std::intptr_t> child = seams.start_process(request);
-    for (NativePipe& pipe : pipes)
-        posix::close_descriptor(static_cast<int>(pipe.tool_end));
-    if (!child) {
-        for (NativePipe& pipe : pipes)
-            posix::close_descriptor(static_cast<int>(pipe.suite_end));
-        return err(std::move(child).error());
-    }
-    return StartedTool{ChildProcess(child.value()), PipeEnd(pipes[0].suite_end),
-                       PipeEnd(pipes[1].suite_end), PipeEnd(pipes[2].suite_end)};
 }
 
 ChildProcess::~ChildProcess() = default;

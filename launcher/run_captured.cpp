@@ -1,3 +1,5 @@
+#include "launcher/run_captured.h"
+
 #include <memory>
 #include <vector>
 
@@ -75,6 +77,10 @@ class RunThreads {
 };
 
 }  // namespace
+
+bool succeeded(const CapturedRun& run) {
+    return run.status == 0;
+}
 
 PlatformResult<CapturedRun> run_captured(const LaunchDescription& description) {
     PlatformResult<StartedTool> started = start_tool(description);

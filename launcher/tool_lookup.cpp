@@ -1,5 +1,11 @@
 #include "launcher/tool_lookup.h"
 
+#include "base/case_abort.h"
+#include "base/debug_text.h"
+#include "base/environment.h"
+#include "base/utf8.h"
+#include "launcher/launch_description.h"
+
 namespace caserun {
 
 namespace {
@@ -10,7 +16,61 @@ std::size_t start_of_last_component(std::string_view path, const PathStyle& styl
     return at == std::string_view::npos ? 0 : at + 1;
 }
 
+// The second line of the abort: the names that do have a tool-path variable, or the hint for
+// a unit test, which never has any.
+std::string lookup_help(const std::string& variable) {
+    std::string names;
+    for (const auto& [name, value] : environment_snapshot()) {
+        if (!is_valid_utf8(name) || !name.starts_with(tool_path_variable_prefix))
+            continue;
+        if (!names.empty())
+            names += ", ";
+        names += '"';
+        names += std::string_view(name).substr(tool_path_variable_prefix.size());
+        names += '"';
+    }
+    if (names.empty()) {
+        return "help: if this is running within a unit test, move it to an integration test to "
+               "gain access to `" +
+               variable + "`";
+    }
+    return "help: available binary names are " + names;
+}
+
 }  // namespace
+
+std::string ToolLookupError::debug_text() const {
+    return "ToolLookupError { cause: Some(NotFoundError { path: " + debug_string(path) + " }) }";
+}
+
+Result<LaunchDescription, ToolLookupError> locate_tool(std::string_view name,
+                                                       std::source_location where) {
+    const std::string variable = std::string(tool_path_variable_prefix) + std::string(name);
+    std::optional<std::string> located = get_env_raw(variable);
+    if (!located) {
+        if (std::optional<std::string> suite = own_executable_path()) {
+            std::string candidate = fallback_tool_path(*suite, name, platform_path_style());
+            if (path_kind(candidate) != PathKind::missing)
+                located = std::move(candidate);
+        }
+    }
+    if (!located)
+        fail("`" + variable + "` is unset\n" + lookup_help(variable), where);
+    if (path_kind(*located) != PathKind::regular_file)
+        return err(ToolLookupError{*located});
+
+    LaunchDescription description;
+    if (std::optional<std::string> wrapper = get_env_text(wrapper_variable_name())) {
+        std::vector<std::string> words = split_wrapper_words(*wrapper);
+        description.program = std::move(words.front());
+        description.arguments.assign(std::make_move_iterator(words.begin() + 1),
+                                     std::make_move_iterator(words.end()));
+        description.arguments.push_back(std::move(*located));
+    } else {
+        description.program = std::move(*located);
+    }
+    return description;
+}
 
 std::string_view wrapper_variable_name() {
     // Set by the build from the compiler's own target triple.

@@ -1,13 +1,30 @@
 #pragma once
-// The pieces of finding a tool: where it lies when no variable names it, how a wrapper command
-// is split, and the platform facts both depend on.
+// Finding a tool: the variable that names it, where it lies when none does, how a wrapper
+// command is split, and the platform facts these depend on.
 
 #include <optional>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
+
 namespace caserun {
+
+struct LaunchDescription;
+
+/// The located path did not name a regular file.
+struct ToolLookupError {
+    std::string path;
+    /// `ToolLookupError { cause: Some(NotFoundError { path: "..." }) }`
+    std::string debug_text() const;
+};
+
+/// Finds the tool `name` (the `CASERUN_BIN_<name>` variable, else next to the suites folder)
+/// and returns its launch description. Aborts the calling case when no candidate exists.
+Result<LaunchDescription, ToolLookupError> locate_tool(
+    std::string_view name, std::source_location where = std::source_location::current());
 
 /// The prefix of the variable that names a tool's path (`CASERUN_BIN_vorn`).
 inline constexpr std::string_view tool_path_variable_prefix = "CASERUN_BIN_";

@@ -5,7 +5,6 @@
 #include "base/debug_text.h"
 #include "scratch/file_ops.h"
 #include "scratch/scratch_name.h"
-#include "scratch/temp_dir.h"
 
 namespace caserun {
 

@@ -67,6 +67,13 @@ class ScratchDir {
     std::string path_;
 };
 
+/// The system temporary directory as an absolute path, asked for afresh at each call.
+/// Windows: `GetTempPath2W` when kernel32 exports it (looked up once, at first use), else
+/// `GetTempPathW`; the answer ends in `\`. POSIX: `TMPDIR` when set and not empty, else
+/// "/tmp". A relative answer is joined onto the current directory; when that cannot be read,
+/// its error is returned.
+PlatformResult<std::string> system_temp_dir();
+
 /// Creates a new, empty directory ".tmpXXXXXX" directly under the system temporary directory
 /// (POSIX mode 0700), trying up to 65536 names.
 Result<ScratchDir, PathError> make_scratch_dir();

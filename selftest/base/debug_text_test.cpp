@@ -4,7 +4,6 @@
 
 #include "base/debug_text.h"
 #include "base/platform_error.h"
-#include "launcher/launch_description.h"
 #include "support/double_runs.h"
 
 namespace caserun::testing {
@@ -59,11 +58,6 @@ TEST(DebugTexts, FixedMessageError) {
               "Error { kind: InvalidInput, message: \"a \\\"quoted\\\"\\nmessage\" }");
     EXPECT_EQ(error.display_text(), "a \"quoted\"\nmessage");
     EXPECT_EQ(error.os_code(), std::nullopt);
-}
-
-TEST(DebugTexts, ToolLookupErrorShowsThePathAsADebugString) {
-    EXPECT_EQ(ToolLookupError{"C:\\b\\vorn.exe"}.debug_text(),
-              "ToolLookupError { cause: Some(NotFoundError { path: \"C:\\\\b\\\\vorn.exe\" }) }");
 }
 
 }  // namespace

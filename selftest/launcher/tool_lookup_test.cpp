@@ -1,9 +1,16 @@
-// Where a tool lies beside the suite, and how a wrapper command is split.
+// Finding the tool: where it lies beside the suite, how a wrapper command is split, the
+// tool-path variable, the wrapper, the fallback beside the suites folder, and the two-line abort
+// when nothing is found.
 
 #include <gtest/gtest.h>
 
+#include "base/case_abort.h"
+#include "base/debug_text.h"
+#include "base/environment.h"
+#include "launcher/launch_description.h"
 #include "launcher/tool_lookup.h"
 #include "support/double_runs.h"
+#include "support/test_platform.h"
 
 namespace caserun::testing {
 namespace {
@@ -70,6 +77,193 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"only_a_blank", " ", {"", ""}},
                       SplitCase{"tab_and_line_feed_stay", "a\tb\nc", {"a\tb\nc"}}),
     ByLabel());
+
+TEST(DebugTexts, ToolLookupErrorShowsThePathAsADebugString) {
+    EXPECT_EQ(ToolLookupError{"C:\\b\\vorn.exe"}.debug_text(),
+              "ToolLookupError { cause: Some(NotFoundError { path: \"C:\\\\b\\\\vorn.exe\" }) }");
+}
+
+// Every tool-path variable and the wrapper variable are taken away for the test and put back
+// after it, so that what the test sets is all there is.
+class LocateTool : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const auto& [name, value] : environment_snapshot()) {
+            if (name.starts_with(tool_path_variable_prefix) || name == wrapper_variable_name()) {
+                saved_.emplace_back(name, value);
+                remove_variable(name);
+            }
+        }
+    }
+    void TearDown() override {
+        for (const std::string& name : set_)
+            remove_variable(name);
+        for (const auto& [name, value] : saved_)
+            set_variable(name, value);
+    }
+    void set(const std::string& name, const std::string& value) {
+        set_.push_back(name);
+        set_variable(name, value);
+    }
+
+    ToolFiles files_;
+
+  private:
+    std::vector<std::pair<std::string, std::string>> saved_;
+    std::vector<std::string> set_;
+};
+
+TEST_F(LocateTool, EmptyVariableIsALookupErrorWithAnEmptyPath) {
+    set("CASERUN_BIN_vorn", "");
+    auto located = locate_tool("vorn");
+    ASSERT_FALSE(located.ok());
+    EXPECT_EQ(located.error().debug_text(),
+              "ToolLookupError { cause: Some(NotFoundError { path: \"\" }) }");
+}
+
+TEST_F(LocateTool, DirectoryIsALookupErrorNotAnAbort) {
+    set("CASERUN_BIN_vorn", files_.directory());
+    auto located = locate_tool("vorn");
+    ASSERT_FALSE(located.ok());
+    EXPECT_EQ(located.error().path, files_.directory());
+    EXPECT_EQ(located.error().debug_text(), "ToolLookupError { cause: Some(NotFoundError { path: " +
+                                                debug_string(files_.directory()) + " }) }");
+}
+
+TEST_F(LocateTool, MissingFileNamedByTheVariableIsALookupError) {
+    set("CASERUN_BIN_vorn", files_.path("absent"));
+    auto located = locate_tool("vorn");
+    ASSERT_FALSE(located.ok());
+    EXPECT_EQ(located.error().path, files_.path("absent"));
+}
+
+TEST_F(LocateTool, RegularFileIsTheProgram) {
+    set("CASERUN_BIN_vorn", helper_program("tool_double"));
+    auto located = locate_tool("vorn");
+    ASSERT_TRUE(located.ok()) << located.error().debug_text();
+    EXPECT_EQ(located.value().program, helper_program("tool_double"));
+    EXPECT_EQ(located.value().arguments, std::vector<std::string>{});
+    EXPECT_TRUE(located.value().environment.empty());
+    EXPECT_FALSE(located.value().standard_input.has_value());
+}
+
+struct WrapperCase {
+    const char* label;
+    std::string wrapper;
+    std::string program;
+    std::vector<std::string> leading_arguments;
+};
+
+class LocateToolWrapper : public LocateTool, public ::testing::WithParamInterface<WrapperCase> {};
+
+TEST_P(LocateToolWrapper, WordsBecomeProgramAndFirstArguments) {
+    set("CASERUN_BIN_vorn", helper_program("tool_double"));
+    set(std::string(wrapper_variable_name()), GetParam().wrapper);
+    auto located = locate_tool("vorn");
+    ASSERT_TRUE(located.ok()) << located.error().debug_text();
+    std::vector<std::string> arguments = GetParam().leading_arguments;
+    arguments.push_back(helper_program("tool_double"));
+    EXPECT_EQ(located.value().program, GetParam().program);
+    EXPECT_EQ(located.value().arguments, arguments);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, LocateToolWrapper,
+    ::testing::Values(WrapperCase{"one_word", "runner", "runner", {}},
+                      WrapperCase{"with_options", "runner --quiet -x", "runner", {"--quiet", "-x"}},
+                      WrapperCase{
+                          "two_blanks_make_an_empty_word", "runner  -x", "runner", {"", "-x"}},
+                      WrapperCase{"leading_blank", " runner", "", {"runner"}},
+                      WrapperCase{"trailing_blank", "runner ", "runner", {""}},
+                      WrapperCase{"tab_is_no_separator", "run\tner", "run\tner", {}}),
+    ByLabel());
+
+// An empty wrapper is set: it gives one empty word, the program.
+TEST_F(LocateTool, EmptyWrapperIsAnEmptyProgram) {
+    set("CASERUN_BIN_vorn", helper_program("tool_double"));
+    set(std::string(wrapper_variable_name()), "");
+    auto located = locate_tool("vorn");
+    ASSERT_TRUE(located.ok());
+    EXPECT_EQ(located.value().program, "");
+    EXPECT_EQ(located.value().arguments, std::vector<std::string>{helper_program("tool_double")});
+}
+
+// "\xed\xa0\x80" is a lone surrogate on Windows and invalid UTF-8 on POSIX: no valid text.
+const std::string not_text = "\xed\xa0\x80";
+
+TEST_F(LocateTool, WrapperThatIsNoValidTextCountsAsUnset) {
+    set("CASERUN_BIN_vorn", helper_program("tool_double"));
+    set(std::string(wrapper_variable_name()), "runner " + not_text);
+    auto located = locate_tool("vorn");
+    ASSERT_TRUE(located.ok());
+    EXPECT_EQ(located.value().program, helper_program("tool_double"));
+    EXPECT_EQ(located.value().arguments, std::vector<std::string>{});
+}
+
+// Nothing at the fallback either: the test executables are not in a `suites` folder, and no
+// tool of this name is built.
+TEST_F(LocateTool, AbortsWithTheUnitTestHintWhenNoToolPathVariableExists) {
+    const auto line = std::source_location::current().line() + 2;
+    try {
+        (void)locate_tool("caserun_absent_tool");
+        ADD_FAILURE() << "locate_tool returned";
+    } catch (const CaseAbort& abort) {
+        EXPECT_EQ(abort.message,
+                  "`CASERUN_BIN_caserun_absent_tool` is unset\n"
+                  "help: if this is running within a unit test, move it to an integration test to "
+                  "gain access to "
+                  "`CASERUN_BIN_caserun_absent_tool`");
+        EXPECT_EQ(abort.where.line(), line);
+    }
+}
+
+TEST_F(LocateTool, AbortListsTheNamesThatHaveAToolPathVariable) {
+    set("CASERUN_BIN_A", "x");
+    set("CASERUN_BIN_B", "");
+    set("CASERUN_BINARY", "not a tool-path variable");
+    set("CASERUN_BIN_" + not_text, "a name that is no valid text");
+    try {
+        (void)locate_tool("caserun_absent_tool");
+        ADD_FAILURE() << "locate_tool returned";
+    } catch (const CaseAbort& abort) {
+        EXPECT_EQ(abort.message,
+                  "`CASERUN_BIN_caserun_absent_tool` is unset\n"
+                  "help: available binary names are \"A\", \"B\"");
+    }
+}
+
+// The probe runs from lookup/suites/, with the double copied to lookup/located_double.
+class LocateToolFallback : public LocateTool {
+  protected:
+    tool_double::Record probe(const std::string& name) {
+        LaunchDescription description;
+        description.program = join(join(join(CASERUN_TEST_HELPERS_DIR, "lookup"), "suites"),
+                                   std::string("locate_probe") + CASERUN_TEST_EXE_SUFFIX);
+        add_arg(description, name);
+        set_env(description, "PROBE_OUTPUT", files_.path("probe"));
+        EXPECT_EQ(run_or_fail(description).status, 0u);
+        return tool_double::parse_record(read_whole_file(files_.path("probe")));
+    }
+};
+
+TEST_F(LocateToolFallback, UsesTheToolOneLevelAboveTheSuitesFolder) {
+    const tool_double::Record found = probe("located_double");
+    EXPECT_EQ(
+        found.texts("program"),
+        std::vector<std::string>{join(join(CASERUN_TEST_HELPERS_DIR, "lookup"),
+                                      std::string("located_double") + CASERUN_TEST_EXE_SUFFIX)});
+    EXPECT_EQ(found.texts("arg"), std::vector<std::string>{});
+}
+
+TEST_F(LocateToolFallback, AbortsWhenNoFileIsThere) {
+    const tool_double::Record found = probe("located_nowhere");
+    ASSERT_EQ(found.all("abort").size(), 1u);
+    EXPECT_EQ(tool_double::from_hex(found.all("abort")[0].at(1)),
+              "`CASERUN_BIN_located_nowhere` is unset\n"
+              "help: if this is running within a unit test, move it to an integration test to gain "
+              "access to "
+              "`CASERUN_BIN_located_nowhere`");
+}
 
 }  // namespace
 }  // namespace caserun::testing

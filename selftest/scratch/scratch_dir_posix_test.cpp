@@ -27,7 +27,6 @@
 #include "scratch/remove_tree.h"
 #include "scratch/scratch_dir.h"
 #include "scratch/scratch_name.h"
-#include "scratch/temp_dir.h"
 #include "scratch_test_helpers.h"
 
 namespace caserun {

@@ -14,7 +14,6 @@
 
 #include "scratch/file_ops.h"
 #include "scratch/scratch_dir.h"
-#include "scratch/temp_dir.h"
 #include "support/scoped_env.h"
 
 namespace caserun::testing {

@@ -1,4 +1,4 @@
-#include "launcher/environment_merge.h"
+#include "launcher/environment_block.h"
 
 namespace caserun {
 

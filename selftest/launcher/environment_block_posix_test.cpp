@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "launcher/environment_block_posix.h"
-#include "launcher/environment_merge.h"
+#include "launcher/environment_block.h"
 #include "support/double_runs.h"
 #include "support/test_platform.h"
 

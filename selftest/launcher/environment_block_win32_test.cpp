@@ -3,8 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "launcher/environment_block_win32.h"
-#include "launcher/environment_merge.h"
+#include "launcher/environment_block.h"
 #include "support/double_runs.h"
 #include "support/test_platform.h"
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "base/path_text.h"
-#include "scratch/temp_dir.h"
+#include "scratch/scratch_dir.h"
 
 namespace caserun {
 

@@ -1,0 +1,28 @@
+#pragma once
+// Running a tool to its end with its standard streams captured.
+
+#include <cstdint>
+#include <string>
+
+#include "base/platform_error.h"
+
+namespace caserun {
+
+struct LaunchDescription;
+
+/// What one tool run produced.
+struct CapturedRun {
+    std::uint32_t status = 0;
+    std::string stdout_bytes;
+    std::string stderr_bytes;
+};
+
+/// True exactly when the tool's exit code is 0.
+bool succeeded(const CapturedRun& run);
+
+/// Starts the tool with three fresh pipes, feeds its input, drains both outputs, waits for it
+/// and returns the captured run, or the platform error that prevented starting or waiting.
+/// Aborts the calling case only when a reader or writer thread cannot be started.
+PlatformResult<CapturedRun> run_captured(const LaunchDescription& description);
+
+}  // namespace caserun
