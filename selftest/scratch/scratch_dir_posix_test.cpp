@@ -263,36 +263,36 @@ TEST_F(ScratchDirPosixTest, AnUnwritableTemporaryDirectoryGivesPermissionDeniedA
                            "denied\" } } }");
 }
 
+// What is left to the user nobody is a directory of root's that it may list but not change;
+// its own entries, and locks it could lift itself, would all be taken.
 TEST_F(ScratchDirPosixTest, ARemovalThatFailsReportsNothingAndTakesWhatItCan) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can put an entry of another user into the directory";
     ASSERT_EQ(::chmod(parent_path(base())->c_str(), 0755), 0);
-    if (::geteuid() == 0) {
-        ASSERT_EQ(::chown(base().c_str(), nobody, nobody), 0);
+    ASSERT_EQ(::chown(base().c_str(), nobody, nobody), 0);
+    Result<ScratchDir, PathError> dir = make_scratch_dir();
+    ASSERT_TRUE(dir.ok()) << dir.error().debug_text();
+    const std::string path = dir->path();
+    const std::string locked = join_path(path, "locked");
+    ASSERT_TRUE(create_dir_tree(locked).ok());
+    ASSERT_TRUE(write_file(join_path(locked, "in.txt"), "x").ok());
+    ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+    const std::string cache = join_path(path, "cache");
+    ASSERT_TRUE(create_dir_tree(cache).ok());
+    ASSERT_TRUE(write_file(join_path(cache, "free.txt"), "x").ok());
+    for (const std::string& own : {path, cache, join_path(cache, "free.txt")}) {
+        ASSERT_EQ(::chown(own.c_str(), nobody, nobody), 0) << own;
     }
-    const std::optional<std::string> report = run_unprivileged([] {
-        std::string path;
-        {
-            Result<ScratchDir, PathError> dir = make_scratch_dir();
-            if (!dir.ok())
-                return dir.error().debug_text();
-            path = dir->path();
-            const std::string locked = join_path(path, "locked");
-            if (!create_dir_tree(locked).ok() ||
-                !write_file(join_path(locked, "in.txt"), "x").ok() ||
-                !write_file(join_path(path, "free.txt"), "x").ok() ||
-                ::chmod(locked.c_str(), 0500) != 0) {
-                return std::string("setup failed");
-            }
-        }
+    ASSERT_EQ(::chmod(cache.c_str(), 0500), 0);
+    const std::optional<std::string> report = run_unprivileged([&] {
+        { const ScratchDir owner(path); }
         std::string left;
         for (const std::string& name : entry_names(path))
             left += name + " ";
-        for (const std::string& name : entry_names(join_path(path, "locked")))
+        for (const std::string& name : entry_names(locked))
             left += name + " ";
         return left;
     });
-    for (const std::string& name : entry_names(base())) {
-        ::chmod(join_path(join_path(base(), name), "locked").c_str(), 0700);
-    }
     ASSERT_TRUE(report) << "the unprivileged child did not run to its end";
     EXPECT_EQ(*report, "locked in.txt ");
 }

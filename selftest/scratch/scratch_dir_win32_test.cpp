@@ -265,6 +265,29 @@ TEST_F(ScratchDirWin32Test, AFileHeldOpenWithoutDeleteSharingStaysAndNothingIsRe
     EXPECT_FALSE(entry_exists(path));
 }
 
+// Windows refuses to delete a directory marked read-only as it refuses such a file: the mark
+// is lifted on both, the home's own included. Wine keeps no mark on a directory.
+TEST_F(ScratchDirWin32Test, DirectoriesMarkedReadOnlyAreRemovedWithWhatTheyHold) {
+    Result<ScratchDir, PathError> made = make_scratch_dir();
+    ASSERT_TRUE(made.ok()) << made.error().debug_text();
+    const std::string path = made->path();
+    const std::string outer = join_path(path, "outer");
+    const std::string inner = join_path(outer, "inner");
+    ASSERT_TRUE(create_dir_tree(inner).ok());
+    ASSERT_TRUE(write_file(join_path(outer, "a.txt"), "a").ok());
+    ASSERT_TRUE(write_file(join_path(inner, "b.txt"), "b").ok());
+    for (const std::string& entry : {join_path(inner, "b.txt"), inner, outer, path}) {
+        ASSERT_TRUE(SetFileAttributesW(utf8_to_wide(entry).c_str(), FILE_ATTRIBUTE_READONLY))
+            << entry;
+    }
+    if ((GetFileAttributesW(utf8_to_wide(outer).c_str()) & FILE_ATTRIBUTE_READONLY) == 0) {
+        ASSERT_TRUE(running_under_wine()) << "the read-only mark did not stay on " << outer;
+        GTEST_SKIP() << "this system keeps no read-only mark on a directory";
+    }
+    { const ScratchDir dir(std::move(made).value()); }
+    EXPECT_FALSE(entry_exists(path));
+}
+
 // Deeper than MAX_PATH: every level is reached through the verbatim form of its path.
 TEST_F(ScratchDirWin32Test, ATreeLongerThanTheClassicPathLimitIsMadeWrittenAndRemoved) {
     std::string path;

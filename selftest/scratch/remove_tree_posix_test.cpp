@@ -1,0 +1,357 @@
+// Removal of homes that a tool left hard to take apart: directories whose modes refuse their
+// unprivileged owner listing or deletion, entries of another user, links out of the home, and
+// file systems mounted inside it.
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "scratch/file_ops.h"
+#include "scratch/scratch_dir.h"
+#include "scratch_test_helpers.h"
+
+namespace caserun {
+namespace {
+
+using testing::entry_names;
+using testing::fs_path;
+
+constexpr uid_t nobody = 65534;
+
+// One entry of a tree, below the temporary directory. Directories and files are made with
+// the given mode once everything is in place; links point at `target`, a name outside the
+// temporary directory.
+struct Node {
+    enum Kind { directory, file, link };
+    Kind kind;
+    std::string path;
+    mode_t mode = 0;
+    bool foreign = false;  // owned by root rather than by the user who removes
+    std::string target;
+};
+
+// What the child mounts into the tree before it drops its privileges.
+enum class Mount { none, tmpfs, bind };
+
+struct RemovalCase {
+    const char* label;
+    std::vector<Node> tree;         // made by the test, removed as the directory "home"
+    std::vector<std::string> left;  // "<path> <mode>" of what stays, sorted
+    bool home_under_umask = false;  // the child makes its own home, with umask 0777
+    Mount mount = Mount::none;      // at "home/mnt"
+};
+
+void PrintTo(const RemovalCase& value, std::ostream* out) {
+    *out << value.label;
+}
+
+Node dir(std::string path, mode_t mode, bool foreign = false) {
+    return Node{Node::directory, std::move(path), mode, foreign, {}};
+}
+Node file(std::string path, mode_t mode = 0644, bool foreign = false) {
+    return Node{Node::file, std::move(path), mode, foreign, {}};
+}
+Node link_out(std::string path, std::string target) {
+    return Node{Node::link, std::move(path), 0, false, std::move(target)};
+}
+
+std::string octal(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+// "<path> <mode>" of every entry below `root`, sorted; links are not followed.
+std::vector<std::string> tree_listing(const std::string& root) {
+    std::vector<std::string> lines;
+    std::error_code error;
+    namespace fs = std::filesystem;
+    for (fs::recursive_directory_iterator
+             it(fs_path(root), fs::directory_options::skip_permission_denied, error),
+         end;
+         !error && it != end; it.increment(error)) {
+        struct stat status {};
+        const std::string path = it->path().string();
+        if (::lstat(path.c_str(), &status) != 0)
+            continue;
+        lines.push_back(path.substr(root.size() + 1) + " " + octal(status.st_mode));
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// Writes `report` whole to `fd`.
+bool send(int fd, const std::string& report) {
+    std::size_t done = 0;
+    while (done < report.size()) {
+        const ssize_t written = ::write(fd, report.data() + done, report.size() - done);
+        if (written <= 0)
+            return false;
+        done += static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Runs `body` in a child process and returns what it reported, or a text saying how the
+// child ended when it did not end normally.
+std::string run_in_child(const std::function<std::string()>& body) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return "pipe failed";
+    const pid_t child = ::fork();
+    if (child == -1)
+        return "fork failed";
+    if (child == 0) {
+        ::close(ends[0]);
+        ::_exit(send(ends[1], body()) ? 0 : 4);
+    }
+    ::close(ends[1]);
+    std::string report;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(ends[0], buffer, sizeof buffer);
+        if (got > 0) {
+            report.append(buffer, static_cast<std::size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    ::close(ends[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) == -1 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "the child ended with status " + std::to_string(status) + ": " + report;
+    return report;
+}
+
+std::string failure(const char* what, const std::string& path) {
+    return std::string(what) + " " + path + ": " + std::strerror(errno);
+}
+
+class RemoveTreeFaultTest : public testing::PrivateTempDirTest,
+                            public ::testing::WithParamInterface<RemovalCase> {
+  protected:
+    void SetUp() override {
+        testing::PrivateTempDirTest::SetUp();
+        root_ = ::geteuid() == 0;
+        remover_ = root_ ? nobody : ::geteuid();
+        // The remover must reach the temporary directory and may remove what is in it.
+        ASSERT_EQ(::chmod(parent_path(base())->c_str(), 0755), 0);
+        ASSERT_EQ(::chmod(base().c_str(), 0755), 0);
+        ASSERT_NO_FATAL_FAILURE(own(base()));
+        // A directory the remover owns that links lead to, and one that is bound into trees.
+        ASSERT_NO_FATAL_FAILURE(make({dir("target", 0500), file("target/keep.txt")}, outside("")));
+        ASSERT_NO_FATAL_FAILURE(make({dir("bound", 0700), file("bound/keep.txt")}, outside("")));
+    }
+
+    void own(const std::string& path) {
+        if (root_) {
+            ASSERT_EQ(::lchown(path.c_str(), remover_, remover_), 0) << path;
+        }
+    }
+
+    // Makes `nodes` below `root`, then gives them their modes, innermost first.
+    void make(const std::vector<Node>& nodes, const std::string& root) {
+        for (const Node& node : nodes) {
+            const std::string path = join_path(root, node.path);
+            if (node.kind == Node::directory) {
+                ASSERT_EQ(::mkdir(path.c_str(), 0700), 0) << path;
+            } else if (node.kind == Node::file) {
+                ASSERT_TRUE(write_file(path, "x").ok()) << path;
+            } else {
+                ASSERT_EQ(::symlink(outside(node.target).c_str(), path.c_str()), 0) << path;
+            }
+            if (!node.foreign) {
+                ASSERT_NO_FATAL_FAILURE(own(path));
+            }
+        }
+        for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+            const std::string path = join_path(root, it->path);
+            if (it->kind != Node::link) {
+                ASSERT_EQ(::chmod(path.c_str(), it->mode), 0) << path;
+            }
+        }
+    }
+
+    bool root_ = false;
+    uid_t remover_ = 0;
+};
+
+// Mounts the row's file system at "home/mnt" in a mount namespace of the child's own, so
+// nothing of it is seen outside the child or outlives it. Returns "skip: <why>" when
+// mounting is not permitted here, another text on any other failure, else nothing.
+std::string mount_into(const std::string& home, Mount kind, const std::string& bound,
+                       uid_t remover) {
+    if (::unshare(CLONE_NEWNS) != 0) {
+        return errno == EPERM ? "skip: no mount namespace may be made here (EPERM)"
+                              : failure("unshare", "");
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return failure("making mounts private", "/");
+    const std::string point = join_path(home, "mnt");
+    if (kind == Mount::tmpfs) {
+        const std::string options =
+            "mode=0700,uid=" + std::to_string(remover) + ",gid=" + std::to_string(remover);
+        if (::mount("none", point.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+            return errno == EPERM ? "skip: mounting is not permitted here (EPERM)"
+                                  : failure("mount tmpfs", point);
+        }
+        const std::string inside = join_path(point, "keep.txt");
+        if (!write_file(inside, "x").ok() || ::chown(inside.c_str(), remover, remover) != 0)
+            return failure("filling the mount", inside);
+    } else {
+        if (::mount(bound.c_str(), point.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            return errno == EPERM ? "skip: mounting is not permitted here (EPERM)"
+                                  : failure("bind mount", point);
+        }
+        struct statx status {};
+        if (::statx(AT_FDCWD, point.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &status) !=
+                0 ||
+            (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) == 0) {
+            return "skip: this kernel does not tell a mount root of the same file system";
+        }
+    }
+    return {};
+}
+
+// The child: mounts what the row mounts, becomes the remover, removes the home through its
+// `ScratchDir`, and reports what went wrong (nothing when all went as expected).
+std::string remove_in_child(const RemovalCase& row, const std::string& base,
+                            const std::string& bound, uid_t remover) {
+    const std::string home = join_path(base, "home");
+    const bool root = ::geteuid() == 0;
+    if (row.mount != Mount::none) {
+        if (!root)
+            return "skip: mounting needs root";
+        const std::string mounted = mount_into(home, row.mount, bound, remover);
+        if (!mounted.empty())
+            return mounted;
+    }
+    // File modes bind the remover. A child that mounted keeps root as its saved user, to
+    // unmount again at the end.
+    const uid_t saved = row.mount != Mount::none ? 0 : remover;
+    if (root && (::setgroups(0, nullptr) != 0 || ::setresgid(remover, remover, remover) != 0 ||
+                 ::setresuid(remover, remover, saved) != 0)) {
+        return failure("dropping to the user", std::to_string(remover));
+    }
+    if (row.home_under_umask) {
+        ::umask(0777);
+        Result<ScratchDir, PathError> made = make_scratch_dir();
+        if (!made.ok())
+            return "make_scratch_dir under umask 0777: " + made.error().debug_text();
+        // What a tool running with that umask could leave: each entry made after opening up
+        // its parent, which is then closed again.
+        const std::string& path = made->path();
+        const std::string cache = join_path(path, "cache");
+        if (::chmod(path.c_str(), 0700) != 0 || ::mkdir(cache.c_str(), 0700) != 0 ||
+            ::chmod(cache.c_str(), 0700) != 0 || !write_file(join_path(cache, "entry"), "x").ok() ||
+            ::chmod(cache.c_str(), 0) != 0 || ::chmod(path.c_str(), 0) != 0) {
+            return failure("filling", path);
+        }
+    } else {
+        const ScratchDir owner(home);
+    }
+    std::string report;
+    if (row.mount == Mount::tmpfs) {
+        const std::string inside = join_path(join_path(home, "mnt"), "keep.txt");
+        struct stat status {};
+        if (::lstat(inside.c_str(), &status) != 0)
+            report += failure("the mounted file", inside);
+    }
+    if (row.mount != Mount::none) {
+        if (root && ::seteuid(0) != 0)
+            return report + failure("taking root back", "");
+        if (::umount2(join_path(home, "mnt").c_str(), MNT_DETACH) != 0)
+            report += failure("umount", join_path(home, "mnt"));
+    }
+    return report;
+}
+
+TEST_P(RemoveTreeFaultTest, LeavesNothingOfTheTreeButWhatIsNotItsToTake) {
+    const RemovalCase& row = GetParam();
+    bool needs_root = row.mount != Mount::none;
+    for (const Node& node : row.tree)
+        needs_root = needs_root || node.foreign;
+    if (needs_root && !root_)
+        GTEST_SKIP() << "entries of another user and mounts need root";
+    ASSERT_NO_FATAL_FAILURE(make(row.tree, base()));
+
+    const std::string bound = outside("bound");
+    const std::string report =
+        run_in_child([&] { return remove_in_child(row, base(), bound, remover_); });
+    if (report.starts_with("skip: "))
+        GTEST_SKIP() << report.substr(6);
+
+    EXPECT_EQ(report, "");
+    EXPECT_EQ(tree_listing(base()), row.left);
+    // What lies outside keeps its contents, and its mode: no link was followed.
+    EXPECT_EQ(tree_listing(outside("target")), (std::vector<std::string>{"keep.txt 644"}));
+    EXPECT_EQ(tree_listing(bound), (std::vector<std::string>{"keep.txt 644"}));
+    struct stat target {};
+    ASSERT_EQ(::stat(outside("target").c_str(), &target), 0);
+    EXPECT_EQ(octal(target.st_mode), "500");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RemoveTreeFaultTest,
+    ::testing::Values(
+        RemovalCase{
+            "read_only_directory",
+            {dir("home", 0700), dir("home/cache", 0500), file("home/cache/a.txt", 0400),
+             file("home/cache/b.txt"), dir("home/cache/sub", 0500), file("home/cache/sub/c.txt")},
+            {}},
+        RemovalCase{"unreadable_directory",
+                    {dir("home", 0700), dir("home/locked", 0), file("home/locked/a.txt"),
+                     dir("home/locked/sub", 0700), file("home/locked/sub/b.txt")},
+                    {}},
+        RemovalCase{"unreadable_inside_read_only",
+                    {dir("home", 0700), dir("home/outer", 0500), dir("home/outer/inner", 0),
+                     file("home/outer/inner/a.txt"), file("home/outer/b.txt")},
+                    {}},
+        RemovalCase{
+            "unreadable_home",
+            {dir("home", 0), file("home/a.txt"), dir("home/sub", 0500), file("home/sub/b.txt")},
+            {}},
+        RemovalCase{"home_under_umask_0777", {}, {}, true},
+        RemovalCase{"directories_of_another_user",
+                    {dir("home", 0700), dir("home/locked", 0500), file("home/locked/a.txt"),
+                     dir("home/theirs", 0555, true), file("home/theirs/in.txt", 0644, true),
+                     dir("home/hidden", 0, true), file("home/hidden/in.txt", 0644, true)},
+                    {"home 700", "home/hidden 0", "home/hidden/in.txt 644", "home/theirs 555",
+                     "home/theirs/in.txt 644"}},
+        RemovalCase{"links_to_a_directory_outside",
+                    {dir("home", 0700), link_out("home/to-target", "target"),
+                     dir("home/locked", 0500), link_out("home/locked/to-target", "target"),
+                     dir("home/locked/closed", 0), link_out("home/locked/closed/up", "target")},
+                    {}},
+        RemovalCase{"tmpfs_mounted_inside",
+                    {dir("home", 0700), dir("home/mnt", 0700), file("home/a.txt")},
+                    {"home 700", "home/mnt 700"},
+                    false,
+                    Mount::tmpfs},
+        RemovalCase{"same_file_system_bound_inside",
+                    {dir("home", 0700), dir("home/mnt", 0700), file("home/a.txt")},
+                    {"home 700", "home/mnt 700"},
+                    false,
+                    Mount::bind}),
+    [](const auto& param_info) { return std::string(param_info.param.label); });
+
+}  // namespace
+}  // namespace caserun
