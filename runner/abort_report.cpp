@@ -7,6 +7,7 @@
 
 #include "base/environment.h"
 #include "base/native_thread.h"
+#include "base/path_text.h"
 #include "base/std_streams.h"
 #include "runner/output_capture.h"
 #include "runner/process_exit.h"
