@@ -2,16 +2,18 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <variant>
+#include <vector>
 
 #include "base/std_streams.h"
 #include "runner/capture_hooks.h"
 #include "runner/options/command_line.h"
-#include "runner/process_exit.h"
 #include "runner/report/report.h"
 #include "runner/run_loop.h"
 #include "runner/selection.h"
 #include "runner/stopwatch.h"
+#include "runner/this_process.h"
 #include "runner/worker_count.h"
 
 namespace caserun {
