@@ -5,6 +5,7 @@
 #include "runner/report/machine_formats.h"
 #include "runner/report/pretty_formatter.h"
 #include "runner/report/terse_formatter.h"
+#include "runner/terminal/console_terminal.h"
 
 namespace caserun {
 

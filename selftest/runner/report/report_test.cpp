@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runner/report/report_test_cases.h"
+#include "runner/terminal/console_terminal.h"
 
 namespace caserun {
 namespace {
