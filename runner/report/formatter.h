@@ -1,5 +1,6 @@
 #pragma once
-// The interface every report format implements, and the tally of a run it reads.
+// The interface every report format implements, what a format is made with, and the tally of
+// a run it reads.
 
 #include <chrono>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "base/platform_error.h"
 #include "runner/case_descriptor.h"
 #include "runner/case_result.h"
+#include "runner/run_config.h"
 
 namespace caserun {
 
@@ -33,6 +35,14 @@ struct RunTally {
     std::vector<TalliedCase> time_limit_failures;
     std::optional<std::chrono::nanoseconds> elapsed;
     bool show_output = false;
+};
+
+/// What formatters are made with.
+struct FormatterOptions {
+    bool colour = false;
+    bool multi_threaded = false;
+    /// Present only when execution times are measured.
+    std::optional<TimeLimits> time_limits;
 };
 
 struct DiscoveryCounts {

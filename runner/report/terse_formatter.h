@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "runner/report/formatter.h"
-#include "runner/report/report.h"
 #include "runner/terminal/writer.h"
 
 namespace caserun {
