@@ -2,27 +2,9 @@
 
 #include "runner/report/colour_flag.h"
 #include "runner/report/log_file.h"
-#include "runner/report/machine_formats.h"
-#include "runner/report/pretty_formatter.h"
-#include "runner/report/terse_formatter.h"
 #include "runner/terminal/console_terminal.h"
 
 namespace caserun {
-
-std::unique_ptr<ReportFormatter> make_formatter(OutputFormat format, TerminalWriter& out,
-                                                const FormatterOptions& options) {
-    switch (format) {
-        case OutputFormat::pretty:
-            return make_pretty_formatter(out, options);
-        case OutputFormat::terse:
-            return make_terse_formatter(out, options);
-        case OutputFormat::json:
-            return make_json_formatter(out);
-        case OutputFormat::junit:
-            return make_junit_formatter(out);
-    }
-    return make_pretty_formatter(out, options);
-}
 
 PlatformResult<std::unique_ptr<RunReport>> RunReport::create(const RunConfig& config,
                                                              std::size_t worker_count,

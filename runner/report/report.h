@@ -18,10 +18,6 @@
 
 namespace caserun {
 
-/// The formatter for `format`, writing to `out`.
-std::unique_ptr<ReportFormatter> make_formatter(OutputFormat format, TerminalWriter& out,
-                                                const FormatterOptions& options);
-
 class LogFile;
 
 /// One run's report: the sink of the run's steps.

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/report/machine_formats.h"
+#include "runner/report/formatter.h"
 #include "support/recording_writer.h"
 #include "support/suite_descriptors.h"
 

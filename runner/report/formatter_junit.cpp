@@ -1,11 +1,12 @@
 // The "junit" format: nothing but the declaration until the run ends, then the rest of the
 // document in one line.
 
+#include "runner/report/formatter.h"
+
 #include <initializer_list>
 #include <vector>
 
 #include "runner/report/json_text.h"
-#include "runner/report/machine_formats.h"
 #include "runner/report/xml_text.h"
 
 namespace caserun {

@@ -1,8 +1,9 @@
 // The "json" format: one object per line for every step of a run or a listing.
 
+#include "runner/report/formatter.h"
+
 #include "base/utf8.h"
 #include "runner/report/json_text.h"
-#include "runner/report/machine_formats.h"
 
 namespace caserun {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "runner/report/machine_formats.h"
+#include "runner/report/formatter.h"
 #include "support/recording_writer.h"
 
 namespace caserun {

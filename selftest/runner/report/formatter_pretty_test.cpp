@@ -1,4 +1,4 @@
-#include "runner/report/pretty_formatter.h"
+#include "runner/report/formatter.h"
 
 #include <gtest/gtest.h>
 

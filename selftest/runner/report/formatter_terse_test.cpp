@@ -1,4 +1,4 @@
-#include "runner/report/terse_formatter.h"
+#include "runner/report/formatter.h"
 
 #include <gtest/gtest.h>
 
