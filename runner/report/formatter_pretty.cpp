@@ -1,7 +1,6 @@
 #include "runner/report/formatter.h"
 
-#include "runner/report/console_fragments.h"
-#include "runner/report/console_writes.h"
+#include "runner/report/console_helpers.h"
 #include "runner/report/duration_text.h"
 #include "runner/report/run_summary.h"
 

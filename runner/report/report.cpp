@@ -1,6 +1,6 @@
 #include "runner/report/report.h"
 
-#include "runner/report/colour_flag.h"
+#include "runner/report/console_helpers.h"
 #include "runner/report/log_file.h"
 #include "runner/terminal/console_terminal.h"
 
