@@ -62,23 +62,23 @@ PlatformResult<void> RunReport::case_result(CompletedCase completed) {
     }
     TalliedCase entry{completed.descriptor, std::move(completed.output)};
     switch (completed.result.kind) {
-        case CaseResult::ok:
+        case CaseResult::Kind::ok:
             ++tally_.passed_count;
             tally_.successes.push_back(std::move(entry));
             break;
-        case CaseResult::failed:
+        case CaseResult::Kind::failed:
             ++tally_.failed_count;
             tally_.failures.push_back(std::move(entry));
             break;
-        case CaseResult::failed_with_message:
+        case CaseResult::Kind::failed_with_message:
             ++tally_.failed_count;
             entry.output += "note: " + completed.result.message;
             tally_.failures.push_back(std::move(entry));
             break;
-        case CaseResult::ignored:
+        case CaseResult::Kind::ignored:
             ++tally_.ignored_count;
             break;
-        case CaseResult::failed_time_limit:
+        case CaseResult::Kind::failed_time_limit:
             ++tally_.failed_count;
             tally_.time_limit_failures.push_back(std::move(entry));
             break;
