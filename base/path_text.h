@@ -21,4 +21,7 @@ std::optional<std::string> parent_path(std::string_view path);
 /// "\\server\share..." and "\\?\..." on Windows.
 bool is_absolute_path(std::string_view path);
 
+/// `file_name` with the platform's path separator ("tests\new_alarm_intake.cpp" on Windows).
+std::string source_path_text(std::string_view file_name);
+
 }  // namespace caserun

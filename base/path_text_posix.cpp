@@ -29,4 +29,8 @@ bool is_absolute_path(std::string_view path) {
     return !path.empty() && path.front() == '/';
 }
 
+std::string source_path_text(std::string_view file_name) {
+    return std::string(file_name);
+}
+
 }  // namespace caserun

@@ -1,5 +1,7 @@
 #include "base/path_text.h"
 
+#include <algorithm>
+
 namespace caserun {
 
 namespace {
@@ -87,6 +89,13 @@ bool is_absolute_path(std::string_view path) {
     if (prefix.absolute)
         return true;
     return prefix.length == 2 && path.size() > 2 && is_separator(path[2]);
+}
+
+// The build names sources with forward slashes; reports on Windows show the native separator.
+std::string source_path_text(std::string_view file_name) {
+    std::string path(file_name);
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
 }
 
 }  // namespace caserun

@@ -7,10 +7,11 @@
 
 #include "base/environment.h"
 #include "base/native_thread.h"
+#include "base/path_text.h"
 #include "base/std_streams.h"
 #include "runner/output_capture.h"
-#include "runner/process_exit.h"
 #include "runner/test_seams.h"
+#include "runner/this_process.h"
 #include "runner/thread_name.h"
 
 namespace caserun {

@@ -25,9 +25,6 @@ std::string format_abort_report(std::string_view thread_name, std::uint64_t thre
 /// "<file>:<line>:<col>", the file with the platform's path separator.
 std::string source_location_text(const std::source_location& where);
 
-/// `file_name` with the platform's path separator ("tests\new_alarm_intake.cpp" on Windows).
-std::string source_path_text(std::string_view file_name);
-
 /// Writes the calling thread's abort report in one piece when it fits 512 bytes: to the
 /// thread's output capture, or to standard error (under its lock) when it has none.
 void write_abort_report(std::string_view message, const std::source_location& where);

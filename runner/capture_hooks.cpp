@@ -7,7 +7,7 @@
 #include "base/std_streams.h"
 #include "runner/abort_report.h"
 #include "runner/output_capture.h"
-#include "runner/process_exit.h"
+#include "runner/this_process.h"
 
 namespace caserun {
 namespace {

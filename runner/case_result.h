@@ -10,13 +10,14 @@
 namespace caserun {
 
 struct CaseResult {
-    enum Kind { ok, failed, failed_with_message, ignored, failed_time_limit };
-    Kind kind = ok;
+    enum class Kind { ok, failed, failed_with_message, ignored, failed_time_limit };
+    Kind kind = Kind::ok;
     /// The text of `failed_with_message`; empty otherwise.
     std::string message;
 
     bool counts_as_failed() const {
-        return kind == failed || kind == failed_with_message || kind == failed_time_limit;
+        return kind == Kind::failed || kind == Kind::failed_with_message ||
+               kind == Kind::failed_time_limit;
     }
 };
 

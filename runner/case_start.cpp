@@ -63,17 +63,17 @@ CaseResult classify_result(const CaseDescriptor& descriptor, bool aborted,
                            const std::optional<TimeLimits>& time_limits,
                            std::optional<std::chrono::nanoseconds> exec_time) {
     if (aborted)
-        return CaseResult{CaseResult::failed, {}};
+        return CaseResult{CaseResult::Kind::failed, {}};
     if (time_limits && time_limits->ensure_time && exec_time &&
         *exec_time >= time_limits->for_kind(descriptor.case_kind).critical) {
-        return CaseResult{CaseResult::failed_time_limit, {}};
+        return CaseResult{CaseResult::Kind::failed_time_limit, {}};
     }
-    return CaseResult{CaseResult::ok, {}};
+    return CaseResult{CaseResult::Kind::ok, {}};
 }
 
 void apply_join_outcome(CaseResult& result, bool aborted_after_send) {
-    if (aborted_after_send && result.kind == CaseResult::ok) {
-        result = CaseResult{CaseResult::failed_with_message, "panicked after reporting success"};
+    if (aborted_after_send && result.kind == CaseResult::Kind::ok) {
+        result = {CaseResult::Kind::failed_with_message, "panicked after reporting success"};
     }
 }
 
@@ -81,8 +81,8 @@ std::optional<RunningCase> start_case(const RunConfig& config, bool force_ignore
                                       std::size_t number, const CaseDescriptor& descriptor,
                                       std::shared_ptr<ResultChannel> sender) {
     if (force_ignore || descriptor.ignore) {
-        sender->send(
-            CaseMessage{number, CompletedCase{&descriptor, {CaseResult::ignored, {}}, {}, {}}});
+        sender->send(CaseMessage{
+            number, CompletedCase{&descriptor, {CaseResult::Kind::ignored, {}}, {}, {}}});
         return std::nullopt;
     }
     CaseRun run{number,           &descriptor, descriptor, !config.no_capture, config.time_limits,

@@ -39,25 +39,46 @@ struct TimeLimits {
     }
 };
 
+/// What one invocation asks for.
 struct RunConfig {
+    /// `--list`: list the selected cases instead of running them.
     bool list = false;
+    /// The positional filters; a case is selected when any matches (all when there are none).
     std::vector<std::string> filters;
+    /// `--exact`: filters and skips match whole names, not parts of them.
     bool exact = false;
+    /// `--skip` patterns; a case that any of them matches is left out.
     std::vector<std::string> skip;
+    /// `--include-ignored` (ignored cases run too) or `--ignored` (only they run).
     IgnoredMode ignored_mode = IgnoredMode::normal;
+    /// `--exclude-should-panic`: cases that expect an abort are left out.
     bool exclude_should_panic = false;
+    /// False when `--bench` is given without `--test`: the selected cases are reported ignored.
     bool run_cases = true;
+    /// `--bench`: benchmarks are asked for (the table holds none).
     bool bench = false;
+    /// `--logfile`: the file that receives one line per result or listed entry.
     std::optional<std::string> logfile;
+    /// `--no-capture` (or `--nocapture`, or `CASERUN_NO_CAPTURE`): case output goes straight to
+    /// the standard streams.
     bool no_capture = false;
+    /// `--color`: whether the console report colours.
     ColorChoice color = ColorChoice::auto_;
+    /// `--format` (or `-q` for terse): the report format.
     OutputFormat format = OutputFormat::pretty;
+    /// `--shuffle` or `CASERUN_SHUFFLE`: run the selected cases in a seeded random order.
     bool shuffle = false;
+    /// `--shuffle-seed` or `CASERUN_SHUFFLE_SEED`: the order's seed; implies shuffling.
     std::optional<std::uint64_t> shuffle_seed;
+    /// `--test-threads`: how many cases run at a time; absent means the environment decides.
     std::optional<std::size_t> test_threads;
+    /// Present with `--report-time` or `--ensure-time`: execution times are measured.
     std::optional<TimeLimits> time_limits;
+    /// `--fail-fast`: no case starts after the first failure.
     bool fail_fast = false;
+    /// `--show-output`: the output of passing cases is shown as well.
     bool show_output = false;
+    /// `--force-run-in-process`: accepted; cases always run in this process.
     bool force_run_in_process = false;
 };
 

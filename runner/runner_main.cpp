@@ -2,44 +2,22 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <variant>
+#include <vector>
 
 #include "base/std_streams.h"
 #include "runner/capture_hooks.h"
 #include "runner/options/command_line.h"
-#include "runner/process_exit.h"
 #include "runner/report/report.h"
 #include "runner/run_loop.h"
 #include "runner/selection.h"
 #include "runner/stopwatch.h"
+#include "runner/this_process.h"
 #include "runner/worker_count.h"
 
 namespace caserun {
 namespace {
-
-class ReportSink final : public RunEventSink {
-  public:
-    explicit ReportSink(RunReport& report) : report_(report) {}
-    PlatformResult<void> filtered_out(std::uint64_t count) override {
-        return report_.filtered_out(count);
-    }
-    PlatformResult<void> run_start(std::uint64_t count,
-                                   std::optional<std::uint64_t> seed) override {
-        return report_.run_start(count, seed);
-    }
-    PlatformResult<void> case_start(const CaseDescriptor& descriptor) override {
-        return report_.case_start(descriptor);
-    }
-    PlatformResult<void> case_slow(const CaseDescriptor& descriptor) override {
-        return report_.case_slow(descriptor);
-    }
-    PlatformResult<void> case_result(CompletedCase completed) override {
-        return report_.case_result(std::move(completed));
-    }
-
-  private:
-    RunReport& report_;
-};
 
 [[noreturn]] void exit_with_error_line(const std::string& line) {
     (void)write_std_stream(StdStream::error, line + "\n");
@@ -56,8 +34,7 @@ PlatformResult<bool> run_cases_console(const RunConfig& config,
 
     const Stopwatch suite_clock;
     std::vector<CaseDescriptor> selected = select_cases(config, cases);
-    ReportSink sink(report);
-    PlatformResult<void> ran = run_selected_cases(config, selected, cases.size(), workers, sink);
+    PlatformResult<void> ran = run_selected_cases(config, selected, cases.size(), workers, report);
     if (!ran)
         return err(std::move(ran).error());
     return report.run_finish(suite_clock.elapsed());

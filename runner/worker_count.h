@@ -4,14 +4,13 @@
 #include <cstddef>
 
 #include "runner/run_config.h"
+// The last fallback, `available_processors`.
+#include "runner/this_process.h"
 
 namespace caserun {
 
 /// `test_threads` if set; else `CASERUN_TEST_THREADS` (read only here, so only when a run asks;
 /// a value that is not a number of at least 1 stops the runner); else the processors available.
 std::size_t worker_count(const RunConfig& config);
-
-/// The number of processors this process may run on, or 1 when the platform cannot tell.
-std::size_t available_processors();
 
 }  // namespace caserun

@@ -1,8 +1,12 @@
 #pragma once
-// The interface every report format implements, and the tally of a run it reads.
+// The interface every report format implements, the tally of a run it reads, and the formats
+// themselves: one source file each (`formatter_pretty.cpp`, `formatter_terse.cpp`,
+// `formatter_json.cpp`, `formatter_junit.cpp`), each with its formatter in an anonymous
+// namespace behind a factory declared here.
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +16,8 @@
 #include "base/platform_error.h"
 #include "runner/case_descriptor.h"
 #include "runner/case_result.h"
+#include "runner/run_config.h"
+#include "runner/terminal/writer.h"
 
 namespace caserun {
 
@@ -33,6 +39,14 @@ struct RunTally {
     std::vector<TalliedCase> time_limit_failures;
     std::optional<std::chrono::nanoseconds> elapsed;
     bool show_output = false;
+};
+
+/// What formatters are made with.
+struct FormatterOptions {
+    bool colour = false;
+    bool multi_threaded = false;
+    /// Present only when execution times are measured.
+    std::optional<TimeLimits> time_limits;
 };
 
 struct DiscoveryCounts {
@@ -61,5 +75,25 @@ class ReportFormatter {
     /// Writes the end of the report; true when nothing failed.
     virtual PlatformResult<bool> run_finish(const RunTally& tally) = 0;
 };
+
+/// The default, human-readable console format: one line per case. It keeps no state between
+/// calls.
+std::unique_ptr<ReportFormatter> make_pretty_formatter(TerminalWriter& out,
+                                                       const FormatterOptions& options);
+
+/// The compact console format: one character per passing or ignored case, a line per
+/// failure. Execution times are never shown.
+std::unique_ptr<ReportFormatter> make_terse_formatter(TerminalWriter& out,
+                                                      const FormatterOptions& options);
+
+/// One JSON object per line for every step of a run or a listing.
+std::unique_ptr<ReportFormatter> make_json_formatter(TerminalWriter& out);
+
+/// A single JUnit XML document at the end of a run (runs only).
+std::unique_ptr<ReportFormatter> make_junit_formatter(TerminalWriter& out);
+
+/// The formatter for `format`, writing to `out`.
+std::unique_ptr<ReportFormatter> make_formatter(OutputFormat format, TerminalWriter& out,
+                                                const FormatterOptions& options);
 
 }  // namespace caserun

@@ -6,15 +6,15 @@ namespace caserun {
 
 std::string log_result_text(const CaseResult& result) {
     switch (result.kind) {
-        case CaseResult::ok:
+        case CaseResult::Kind::ok:
             return "ok";
-        case CaseResult::failed:
+        case CaseResult::Kind::failed:
             return "failed";
-        case CaseResult::failed_with_message:
+        case CaseResult::Kind::failed_with_message:
             return "failed: " + result.message;
-        case CaseResult::ignored:
+        case CaseResult::Kind::ignored:
             return "ignored";
-        case CaseResult::failed_time_limit:
+        case CaseResult::Kind::failed_time_limit:
             return "failed (time limit exceeded)";
     }
     return "failed";

@@ -1,27 +1,10 @@
 #include "runner/report/report.h"
 
-#include "runner/report/colour_flag.h"
+#include "runner/report/console_helpers.h"
 #include "runner/report/log_file.h"
-#include "runner/report/machine_formats.h"
-#include "runner/report/pretty_formatter.h"
-#include "runner/report/terse_formatter.h"
+#include "runner/terminal/console_terminal.h"
 
 namespace caserun {
-
-std::unique_ptr<ReportFormatter> make_formatter(OutputFormat format, TerminalWriter& out,
-                                                const FormatterOptions& options) {
-    switch (format) {
-        case OutputFormat::pretty:
-            return make_pretty_formatter(out, options);
-        case OutputFormat::terse:
-            return make_terse_formatter(out, options);
-        case OutputFormat::json:
-            return make_json_formatter(out);
-        case OutputFormat::junit:
-            return make_junit_formatter(out);
-    }
-    return make_pretty_formatter(out, options);
-}
 
 PlatformResult<std::unique_ptr<RunReport>> RunReport::create(const RunConfig& config,
                                                              std::size_t worker_count,
@@ -79,23 +62,23 @@ PlatformResult<void> RunReport::case_result(CompletedCase completed) {
     }
     TalliedCase entry{completed.descriptor, std::move(completed.output)};
     switch (completed.result.kind) {
-        case CaseResult::ok:
+        case CaseResult::Kind::ok:
             ++tally_.passed_count;
             tally_.successes.push_back(std::move(entry));
             break;
-        case CaseResult::failed:
+        case CaseResult::Kind::failed:
             ++tally_.failed_count;
             tally_.failures.push_back(std::move(entry));
             break;
-        case CaseResult::failed_with_message:
+        case CaseResult::Kind::failed_with_message:
             ++tally_.failed_count;
             entry.output += "note: " + completed.result.message;
             tally_.failures.push_back(std::move(entry));
             break;
-        case CaseResult::ignored:
+        case CaseResult::Kind::ignored:
             ++tally_.ignored_count;
             break;
-        case CaseResult::failed_time_limit:
+        case CaseResult::Kind::failed_time_limit:
             ++tally_.failed_count;
             tally_.time_limit_failures.push_back(std::move(entry));
             break;

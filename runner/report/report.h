@@ -13,39 +13,28 @@
 #include "runner/case_result.h"
 #include "runner/report/formatter.h"
 #include "runner/run_config.h"
+#include "runner/run_loop.h"
 #include "runner/terminal/writer.h"
 
 namespace caserun {
 
-/// What formatters are made with.
-struct FormatterOptions {
-    bool colour = false;
-    bool multi_threaded = false;
-    /// Present only when execution times are measured.
-    std::optional<TimeLimits> time_limits;
-};
-
-/// The formatter for `format`, writing to `out`.
-std::unique_ptr<ReportFormatter> make_formatter(OutputFormat format, TerminalWriter& out,
-                                                const FormatterOptions& options);
-
 class LogFile;
 
-/// One run's report.
-class RunReport {
+/// One run's report: the sink of the run's steps.
+class RunReport final : public RunEventSink {
   public:
     /// Makes the output, the formatter and the log file (created or truncated) for a run with
     /// `worker_count` workers. `out` replaces standard output when given (tests).
     static PlatformResult<std::unique_ptr<RunReport>> create(
         const RunConfig& config, std::size_t worker_count,
         std::unique_ptr<TerminalWriter> out = nullptr);
-    ~RunReport();
+    ~RunReport() override;
 
-    PlatformResult<void> filtered_out(std::uint64_t count);
-    PlatformResult<void> run_start(std::uint64_t count, std::optional<std::uint64_t> seed);
-    PlatformResult<void> case_start(const CaseDescriptor& descriptor);
-    PlatformResult<void> case_slow(const CaseDescriptor& descriptor);
-    PlatformResult<void> case_result(CompletedCase completed);
+    PlatformResult<void> filtered_out(std::uint64_t count) override;
+    PlatformResult<void> run_start(std::uint64_t count, std::optional<std::uint64_t> seed) override;
+    PlatformResult<void> case_start(const CaseDescriptor& descriptor) override;
+    PlatformResult<void> case_slow(const CaseDescriptor& descriptor) override;
+    PlatformResult<void> case_result(CompletedCase completed) override;
     /// Records the elapsed time and writes the end; true when nothing failed.
     PlatformResult<bool> run_finish(std::chrono::nanoseconds elapsed);
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/utf8.h"
-#include "runner/report/console_writes.h"
+#include "runner/report/console_helpers.h"
 #include "runner/report/duration_text.h"
 
 namespace caserun {

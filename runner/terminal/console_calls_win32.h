@@ -6,8 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "runner/terminal/writer.h"
-
 namespace caserun {
 
 /// The console queries and changes of the console-attribute terminal and of the terminal test.
@@ -30,13 +28,5 @@ class ConsoleCalls {
 
 /// The calls on the process's real standard output handle.
 std::unique_ptr<ConsoleCalls> make_system_console_calls();
-
-/// The console-attribute terminal on `out` with the console reached through `calls`.
-std::unique_ptr<TerminalWriter> make_console_terminal(std::unique_ptr<TerminalWriter> out,
-                                                      std::unique_ptr<ConsoleCalls> calls);
-
-/// Whether standard output counts as a terminal: a console, or a pipe of an MSYS or Cygwin
-/// pseudo-terminal.
-bool stdout_is_terminal(ConsoleCalls& calls);
 
 }  // namespace caserun

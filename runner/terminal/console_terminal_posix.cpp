@@ -1,7 +1,9 @@
 // POSIX has no console attributes: the stand-in keeps the "always a terminal writer" shape of
-// the Windows build, and its colour operations write nothing.
+// the Windows build, and its colour operations write nothing. A terminal is what `isatty` says.
 
 #include "runner/terminal/console_terminal.h"
+
+#include <unistd.h>
 
 namespace caserun {
 namespace {
@@ -24,6 +26,10 @@ class ColourlessTerminal final : public TerminalWriter {
 
 std::unique_ptr<TerminalWriter> make_console_terminal(std::unique_ptr<TerminalWriter> out) {
     return std::make_unique<ColourlessTerminal>(std::move(out));
+}
+
+bool stdout_is_terminal() {
+    return ::isatty(STDOUT_FILENO) == 1;
 }
 
 }  // namespace caserun

@@ -30,7 +30,4 @@ std::unique_ptr<TerminalWriter> make_report_output();
 /// A writer on standard output without colour operations.
 std::unique_ptr<TerminalWriter> make_plain_stdout_writer();
 
-/// Whether standard output counts as a terminal for the `auto` colour choice.
-bool stdout_is_terminal();
-
 }  // namespace caserun

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "base/case_abort.h"
+#include "base/path_text.h"
 #include "runner/abort_catching.h"
 #include "runner/output_capture.h"
 #include "runner/test_seams.h"

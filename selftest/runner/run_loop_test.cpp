@@ -98,15 +98,15 @@ CaseDescriptor make_case(std::string_view name, void (*body)(), bool ignore = fa
 
 const char* kind_word(CaseResult::Kind kind) {
     switch (kind) {
-        case CaseResult::ok:
+        case CaseResult::Kind::ok:
             return "ok";
-        case CaseResult::failed:
+        case CaseResult::Kind::failed:
             return "failed";
-        case CaseResult::failed_with_message:
+        case CaseResult::Kind::failed_with_message:
             return "failed_with_message";
-        case CaseResult::ignored:
+        case CaseResult::Kind::ignored:
             return "ignored";
-        case CaseResult::failed_time_limit:
+        case CaseResult::Kind::failed_time_limit:
             return "failed_time_limit";
     }
     return "?";
@@ -383,14 +383,14 @@ TEST(ClassifyResult, AbortTimeAndKind) {
         std::optional<std::chrono::nanoseconds> time;
         CaseResult::Kind expected;
     } rows[] = {
-        {integration_case, false, std::nullopt, std::nullopt, CaseResult::ok},
-        {integration_case, true, std::nullopt, std::nullopt, CaseResult::failed},
-        {integration_case, false, ensure, 900ms, CaseResult::ok},
-        {integration_case, false, ensure, 1s, CaseResult::failed_time_limit},
-        {integration_case, true, ensure, 5s, CaseResult::failed},
-        {integration_case, false, report_only, 5s, CaseResult::ok},
-        {unit_case, false, ensure, 100ms, CaseResult::failed_time_limit},
-        {unit_case, false, ensure, 99ms, CaseResult::ok},
+        {integration_case, false, std::nullopt, std::nullopt, CaseResult::Kind::ok},
+        {integration_case, true, std::nullopt, std::nullopt, CaseResult::Kind::failed},
+        {integration_case, false, ensure, 900ms, CaseResult::Kind::ok},
+        {integration_case, false, ensure, 1s, CaseResult::Kind::failed_time_limit},
+        {integration_case, true, ensure, 5s, CaseResult::Kind::failed},
+        {integration_case, false, report_only, 5s, CaseResult::Kind::ok},
+        {unit_case, false, ensure, 100ms, CaseResult::Kind::failed_time_limit},
+        {unit_case, false, ensure, 99ms, CaseResult::Kind::ok},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(classify_result(row.descriptor, row.aborted, row.limits, row.time).kind,
@@ -399,16 +399,16 @@ TEST(ClassifyResult, AbortTimeAndKind) {
 }
 
 TEST(ApplyJoinOutcome, OnlyAnOkResultChanges) {
-    CaseResult ok{CaseResult::ok, {}};
+    CaseResult ok{CaseResult::Kind::ok, {}};
     apply_join_outcome(ok, true);
-    EXPECT_EQ(ok.kind, CaseResult::failed_with_message);
+    EXPECT_EQ(ok.kind, CaseResult::Kind::failed_with_message);
     EXPECT_EQ(ok.message, "panicked after reporting success");
-    CaseResult failed{CaseResult::failed, {}};
+    CaseResult failed{CaseResult::Kind::failed, {}};
     apply_join_outcome(failed, true);
-    EXPECT_EQ(failed.kind, CaseResult::failed);
-    CaseResult clean{CaseResult::ok, {}};
+    EXPECT_EQ(failed.kind, CaseResult::Kind::failed);
+    CaseResult clean{CaseResult::Kind::ok, {}};
     apply_join_outcome(clean, false);
-    EXPECT_EQ(clean.kind, CaseResult::ok);
+    EXPECT_EQ(clean.kind, CaseResult::Kind::ok);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/path_text.h"
 #include "launcher/launch_description.h"
 #include "runner/abort_report.h"
 #include "support/test_paths.h"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runner/this_process.h"
 #include "support/scoped_env.h"
 
 namespace caserun {

@@ -22,7 +22,7 @@ TEST(LogFilePosix, FailingLogWriteLeavesTheResultUnreported) {
     auto report = make_report(config, 2, record);
     ASSERT_TRUE(report);
     ASSERT_TRUE(report->run_start(1, std::nullopt));
-    auto result = report->case_result(completed(case_alpha, CaseResult::ok));
+    auto result = report->case_result(completed(case_alpha, CaseResult::Kind::ok));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind(), ErrorKind::StorageFull);
     EXPECT_EQ(record, "\nrunning 1 test\n");

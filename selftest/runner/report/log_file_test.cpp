@@ -58,14 +58,14 @@ TEST_F(LogFileTest, RunWritesOneLinePerResultBeforeTheConsole) {
         ASSERT_TRUE(report);
         EXPECT_EQ(contents(*config.logfile), "");
         ASSERT_TRUE(report->run_start(5, std::nullopt));
-        ASSERT_TRUE(report->case_result(completed(case_alpha, CaseResult::ok, "out", "",
+        ASSERT_TRUE(report->case_result(completed(case_alpha, CaseResult::Kind::ok, "out", "",
                                                   std::chrono::nanoseconds(12'345'678))));
-        ASSERT_TRUE(report->case_result(completed(case_beta, CaseResult::failed, "out")));
-        ASSERT_TRUE(report->case_result(completed(case_gamma, CaseResult::failed_with_message, "",
-                                                  "panicked after reporting success")));
-        ASSERT_TRUE(report->case_result(completed(case_skipped, CaseResult::ignored)));
+        ASSERT_TRUE(report->case_result(completed(case_beta, CaseResult::Kind::failed, "out")));
+        ASSERT_TRUE(report->case_result(completed(case_gamma, CaseResult::Kind::failed_with_message,
+                                                  "", "panicked after reporting success")));
+        ASSERT_TRUE(report->case_result(completed(case_skipped, CaseResult::Kind::ignored)));
         ASSERT_TRUE(report->case_result(
-            completed(case_unit, CaseResult::failed_time_limit, "", "", milliseconds(1500))));
+            completed(case_unit, CaseResult::Kind::failed_time_limit, "", "", milliseconds(1500))));
         ASSERT_TRUE(report->run_finish(milliseconds(3)));
     }
     EXPECT_EQ(contents(*config.logfile),
@@ -108,11 +108,12 @@ TEST_F(LogFileTest, FileThatCannotBeCreatedStopsBeforeAnyReportText) {
 }
 
 TEST(LogResultText, NamesEveryResultKind) {
-    EXPECT_EQ(log_result_text(CaseResult{CaseResult::ok, ""}), "ok");
-    EXPECT_EQ(log_result_text(CaseResult{CaseResult::failed, ""}), "failed");
-    EXPECT_EQ(log_result_text(CaseResult{CaseResult::failed_with_message, "why"}), "failed: why");
-    EXPECT_EQ(log_result_text(CaseResult{CaseResult::ignored, ""}), "ignored");
-    EXPECT_EQ(log_result_text(CaseResult{CaseResult::failed_time_limit, ""}),
+    EXPECT_EQ(log_result_text(CaseResult{CaseResult::Kind::ok, ""}), "ok");
+    EXPECT_EQ(log_result_text(CaseResult{CaseResult::Kind::failed, ""}), "failed");
+    EXPECT_EQ(log_result_text(CaseResult{CaseResult::Kind::failed_with_message, "why"}),
+              "failed: why");
+    EXPECT_EQ(log_result_text(CaseResult{CaseResult::Kind::ignored, ""}), "ignored");
+    EXPECT_EQ(log_result_text(CaseResult{CaseResult::Kind::failed_time_limit, ""}),
               "failed (time limit exceeded)");
 }
 

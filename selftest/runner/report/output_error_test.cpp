@@ -30,12 +30,18 @@ std::vector<std::function<PlatformResult<void>(RunReport&)>> scripted_run() {
         [](RunReport& r) { return r.run_start(4, 7); },
         [](RunReport& r) { return r.case_start(case_alpha); },
         [](RunReport& r) { return r.case_slow(case_alpha); },
-        [](RunReport& r) { return r.case_result(completed(case_alpha, CaseResult::ok, "a\n")); },
-        [](RunReport& r) { return r.case_result(completed(case_skipped, CaseResult::ignored)); },
-        [](RunReport& r) { return r.case_result(completed(case_beta, CaseResult::failed, "b\n")); },
         [](RunReport& r) {
-            return r.case_result(completed(case_gamma, CaseResult::failed_time_limit, "g\n", "",
-                                           milliseconds(1200)));
+            return r.case_result(completed(case_alpha, CaseResult::Kind::ok, "a\n"));
+        },
+        [](RunReport& r) {
+            return r.case_result(completed(case_skipped, CaseResult::Kind::ignored));
+        },
+        [](RunReport& r) {
+            return r.case_result(completed(case_beta, CaseResult::Kind::failed, "b\n"));
+        },
+        [](RunReport& r) {
+            return r.case_result(completed(case_gamma, CaseResult::Kind::failed_time_limit, "g\n",
+                                           "", milliseconds(1200)));
         },
         Step(finish),
     };
@@ -100,7 +106,7 @@ TEST(OutputError, FailedResultIsNotCounted) {
     // Operation 1 is the name fragment of the parallel form.
     auto report = make_report(plain_config(), 2, record, RecordingWriter::Options().failing_at(1));
     ASSERT_TRUE(report);
-    ASSERT_FALSE(report->case_result(completed(case_alpha, CaseResult::ok)));
+    ASSERT_FALSE(report->case_result(completed(case_alpha, CaseResult::Kind::ok)));
     EXPECT_EQ(report->tally().passed_count, 0u);
     EXPECT_TRUE(report->tally().successes.empty());
 }

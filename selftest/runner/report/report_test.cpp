@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runner/report/report_test_cases.h"
+#include "runner/terminal/console_terminal.h"
 
 namespace caserun {
 namespace {
@@ -22,7 +23,7 @@ TEST(RunReport, ThreeCasesPassingSerially) {
     ASSERT_TRUE(report->run_start(3, std::nullopt));
     for (const CaseDescriptor* descriptor : {&case_alpha, &case_beta, &case_gamma}) {
         ASSERT_TRUE(report->case_start(*descriptor));
-        ASSERT_TRUE(report->case_result(completed(*descriptor, CaseResult::ok, "quiet\n")));
+        ASSERT_TRUE(report->case_result(completed(*descriptor, CaseResult::Kind::ok, "quiet\n")));
     }
     auto finished = report->run_finish(milliseconds(534));
     ASSERT_TRUE(finished);
@@ -83,11 +84,12 @@ TEST(RunReport, FailureSectionShowsBlocksInCompletionOrderAndSortedNames) {
     for (const CaseDescriptor* descriptor : {&case_gamma, &case_alpha, &case_beta, &case_unit}) {
         ASSERT_TRUE(report->case_start(*descriptor));
     }
-    ASSERT_TRUE(report->case_result(completed(case_gamma, CaseResult::failed, "bad \xff byte\n")));
-    ASSERT_TRUE(report->case_result(completed(case_alpha, CaseResult::failed)));
-    ASSERT_TRUE(report->case_result(completed(case_beta, CaseResult::failed_with_message,
+    ASSERT_TRUE(
+        report->case_result(completed(case_gamma, CaseResult::Kind::failed, "bad \xff byte\n")));
+    ASSERT_TRUE(report->case_result(completed(case_alpha, CaseResult::Kind::failed)));
+    ASSERT_TRUE(report->case_result(completed(case_beta, CaseResult::Kind::failed_with_message,
                                               "beta out\n", "panicked after reporting success")));
-    ASSERT_TRUE(report->case_result(completed(case_unit, CaseResult::ok, "not shown\n")));
+    ASSERT_TRUE(report->case_result(completed(case_unit, CaseResult::Kind::ok, "not shown\n")));
     auto finished = report->run_finish(milliseconds(999'996));
     ASSERT_TRUE(finished);
     EXPECT_FALSE(finished.value());
@@ -114,8 +116,8 @@ TEST(RunReport, FailuresWithoutOutputAreOnlyNamed) {
     auto report = make_report(plain_config(), 2, record);
     ASSERT_TRUE(report);
     ASSERT_TRUE(report->run_start(2, std::nullopt));
-    ASSERT_TRUE(report->case_result(completed(case_beta, CaseResult::failed)));
-    ASSERT_TRUE(report->case_result(completed(case_alpha, CaseResult::failed)));
+    ASSERT_TRUE(report->case_result(completed(case_beta, CaseResult::Kind::failed)));
+    ASSERT_TRUE(report->case_result(completed(case_alpha, CaseResult::Kind::failed)));
     ASSERT_TRUE(report->run_finish(milliseconds(20)));
     EXPECT_EQ(record,
               "\nrunning 2 tests\n"
@@ -137,10 +139,11 @@ TEST(RunReport, ShownSuccessesAndTimeLimitFailures) {
     ASSERT_TRUE(report);
     ASSERT_TRUE(report->filtered_out(1));
     ASSERT_TRUE(report->run_start(4, std::nullopt));
-    ASSERT_TRUE(report->case_result(completed(case_beta, CaseResult::ok)));
-    ASSERT_TRUE(report->case_result(completed(case_alpha, CaseResult::ok, "a says hi\n")));
-    ASSERT_TRUE(report->case_result(completed(case_gamma, CaseResult::failed_time_limit, "slow")));
-    ASSERT_TRUE(report->case_result(completed(case_skipped, CaseResult::ignored)));
+    ASSERT_TRUE(report->case_result(completed(case_beta, CaseResult::Kind::ok)));
+    ASSERT_TRUE(report->case_result(completed(case_alpha, CaseResult::Kind::ok, "a says hi\n")));
+    ASSERT_TRUE(
+        report->case_result(completed(case_gamma, CaseResult::Kind::failed_time_limit, "slow")));
+    ASSERT_TRUE(report->case_result(completed(case_skipped, CaseResult::Kind::ignored)));
     ASSERT_TRUE(report->run_finish(milliseconds(1)));
     EXPECT_EQ(record,
               "\nrunning 4 tests\n"
@@ -169,12 +172,13 @@ TEST(RunReport, TallyCountsEveryResultKind) {
     ASSERT_TRUE(report);
     ASSERT_TRUE(report->filtered_out(7));
     ASSERT_TRUE(report->run_start(5, std::nullopt));
-    ASSERT_TRUE(report->case_result(completed(case_alpha, CaseResult::ok, "a")));
-    ASSERT_TRUE(report->case_result(completed(case_beta, CaseResult::failed, "b")));
+    ASSERT_TRUE(report->case_result(completed(case_alpha, CaseResult::Kind::ok, "a")));
+    ASSERT_TRUE(report->case_result(completed(case_beta, CaseResult::Kind::failed, "b")));
     ASSERT_TRUE(
-        report->case_result(completed(case_gamma, CaseResult::failed_with_message, "", "m")));
-    ASSERT_TRUE(report->case_result(completed(case_skipped, CaseResult::ignored)));
-    ASSERT_TRUE(report->case_result(completed(case_unit, CaseResult::failed_time_limit, "u")));
+        report->case_result(completed(case_gamma, CaseResult::Kind::failed_with_message, "", "m")));
+    ASSERT_TRUE(report->case_result(completed(case_skipped, CaseResult::Kind::ignored)));
+    ASSERT_TRUE(
+        report->case_result(completed(case_unit, CaseResult::Kind::failed_time_limit, "u")));
     const RunTally& tally = report->tally();
     EXPECT_EQ(tally.total, 5u);
     EXPECT_EQ(tally.filtered_out_count, 7u);
@@ -214,7 +218,7 @@ TEST(RunReport, ColourFlagFollowsTheChoice) {
         auto report = make_report(config, 2, record, RecordingWriter::Options().as_terminal());
         ASSERT_TRUE(report);
         ASSERT_TRUE(report->run_start(1, std::nullopt));
-        ASSERT_TRUE(report->case_result(completed(case_alpha, CaseResult::failed)));
+        ASSERT_TRUE(report->case_result(completed(case_alpha, CaseResult::Kind::failed)));
         ASSERT_TRUE(report->run_finish(milliseconds(10)));
         const std::string coloured =
             "\nrunning 1 test\n"
@@ -260,9 +264,9 @@ TEST(RunReport, PrettyShowsTimesOnlyWhenTheyAreMeasured) {
     ASSERT_TRUE(report->run_start(2, std::nullopt));
     ASSERT_TRUE(report->case_start(case_alpha));
     ASSERT_TRUE(report->case_result(
-        completed(case_alpha, CaseResult::ok, "", "", std::chrono::nanoseconds(12'000'400))));
+        completed(case_alpha, CaseResult::Kind::ok, "", "", std::chrono::nanoseconds(12'000'400))));
     ASSERT_TRUE(report->case_start(case_skipped));
-    ASSERT_TRUE(report->case_result(completed(case_skipped, CaseResult::ignored)));
+    ASSERT_TRUE(report->case_result(completed(case_skipped, CaseResult::Kind::ignored)));
     EXPECT_EQ(record, "\nrunning 2 tests\ntest alpha ... ok <0.012s>\ntest skipped ... ignored\n");
 }
 

@@ -1,6 +1,12 @@
 #include "runner/terminal/console_terminal.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include "support/recording_writer.h"
 
@@ -18,6 +24,28 @@ TEST(ConsoleTerminalStandIn, IsATerminalWriterWhoseColoursWriteNothing) {
     ASSERT_TRUE(terminal->reset_colour().ok());
     ASSERT_TRUE(terminal->flush().ok());
     EXPECT_EQ(record, "test a ... ok[flush]");
+}
+
+TEST(StdoutIsTerminal, FollowsWhereStandardOutputGoes) {
+    std::fflush(stdout);
+    int saved = ::dup(STDOUT_FILENO);
+    int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ::dup2(null, STDOUT_FILENO);
+    ::close(null);
+    bool to_file = stdout_is_terminal();
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ::dup2(terminal, STDOUT_FILENO);
+    ::close(terminal);
+    bool to_terminal = stdout_is_terminal();
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    ::close(master);
+    EXPECT_FALSE(to_file);
+    EXPECT_TRUE(to_terminal);
 }
 
 }  // namespace

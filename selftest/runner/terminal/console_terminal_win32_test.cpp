@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "runner/terminal/console_calls_win32.h"
+#include "runner/terminal/console_terminal_win32.h"
 #include "support/recording_writer.h"
 
 namespace caserun {

@@ -1,9 +1,18 @@
-#include "runner/process_exit.h"
+#include "runner/this_process.h"
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "runner/thread_name.h"
+
 namespace caserun {
+
+int platform_start(int argc, char** argv, void (*entry)()) {
+    prepare_this_process(argc, argv);
+    set_current_thread_name("main");
+    entry();
+    return 0;
+}
 
 void exit_process(int status) {
     // The runner writes unbuffered; this is for anything a case left in the C streams.

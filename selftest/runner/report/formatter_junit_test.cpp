@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/report/machine_formats.h"
+#include "runner/report/formatter.h"
 #include "support/recording_writer.h"
 #include "support/suite_descriptors.h"
 
@@ -32,9 +32,9 @@ class JunitFormatterTest : public ::testing::Test {
                     std::optional<std::chrono::nanoseconds> exec_time = std::nullopt,
                     std::string_view output = "") {
         ASSERT_TRUE(formatter->case_result(descriptor, result, exec_time, output, tally));
-        if (result.kind == CaseResult::ok)
+        if (result.kind == CaseResult::Kind::ok)
             ++tally.passed_count;
-        if (result.kind == CaseResult::ignored)
+        if (result.kind == CaseResult::Kind::ignored)
             ++tally.ignored_count;
         if (result.counts_as_failed())
             ++tally.failed_count;
@@ -88,7 +88,7 @@ TEST_F(JunitFormatterTest, PassingSuiteIsOneLine) {
 
 TEST_F(JunitFormatterTest, FailedOutputGoesIntoCdata) {
     start(1);
-    add_result(testing::stdin_case, {CaseResult::failed, ""}, std::nullopt, "a]]>b\n");
+    add_result(testing::stdin_case, {CaseResult::Kind::failed, ""}, std::nullopt, "a]]>b\n");
     EXPECT_EQ(finish(false),
               declaration + suite_tag(1, 1, 0) +
                   R"(<testcase classname="integration" name="stdin_body_accepted" time="0">)"
@@ -99,12 +99,13 @@ TEST_F(JunitFormatterTest, FailedOutputGoesIntoCdata) {
 
 TEST_F(JunitFormatterTest, EachResultKindInCompletionOrder) {
     start(5);
-    add_result(testing::stdin_case, {CaseResult::failed_time_limit, ""}, 2500ms, "slow\n");
-    add_result(testing::positional_case, {CaseResult::ignored, ""});
-    add_result(testing::message_file_case, {CaseResult::failed_with_message, "expected success"},
-               1500ms, "partial\n");
-    add_result(testing::positional_case, {CaseResult::failed, ""}, 12ms);
-    add_result(testing::stdin_case, {CaseResult::ok, ""}, 250ms, "ignored without show_output\n");
+    add_result(testing::stdin_case, {CaseResult::Kind::failed_time_limit, ""}, 2500ms, "slow\n");
+    add_result(testing::positional_case, {CaseResult::Kind::ignored, ""});
+    add_result(testing::message_file_case,
+               {CaseResult::Kind::failed_with_message, "expected success"}, 1500ms, "partial\n");
+    add_result(testing::positional_case, {CaseResult::Kind::failed, ""}, 12ms);
+    add_result(testing::stdin_case, {CaseResult::Kind::ok, ""}, 250ms,
+               "ignored without show_output\n");
     EXPECT_EQ(
         finish(false),
         declaration + suite_tag(3, 5, 1) +
@@ -139,7 +140,8 @@ TEST_F(JunitFormatterTest, AttributeValuesAreEscaped) {
     const CaseDescriptor odd{"a\"b<c>&d", false, std::nullopt,      "x.cpp",       1, 1,
                              1,           9,     ShouldPanic::none, CaseKind::unit};
     start(1);
-    add_result(odd, {CaseResult::failed_with_message, "status=1\nstderr=\"<err & \x1b[0m>\""});
+    add_result(odd,
+               {CaseResult::Kind::failed_with_message, "status=1\nstderr=\"<err & \x1b[0m>\""});
     EXPECT_EQ(finish(false),
               declaration + suite_tag(1, 1, 0) +
                   R"(<testcase classname="unit" name="a&quot;b&lt;c&gt;&amp;d" time="0">)"

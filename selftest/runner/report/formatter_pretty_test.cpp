@@ -1,4 +1,4 @@
-#include "runner/report/pretty_formatter.h"
+#include "runner/report/formatter.h"
 
 #include <gtest/gtest.h>
 
@@ -34,11 +34,11 @@ struct WordCase {
 
 TEST(PrettyFormatter, ResultWordsAreColouredOnATerminalWriter) {
     const WordCase cases[] = {
-        {CaseResult::ok, "test alpha ... [fg 2]ok[reset]\n"},
-        {CaseResult::failed, "test alpha ... [fg 1]FAILED[reset]\n"},
-        {CaseResult::failed_with_message, "test alpha ... [fg 1]FAILED[reset]\n"},
-        {CaseResult::ignored, "test alpha ... [fg 3]ignored[reset]\n"},
-        {CaseResult::failed_time_limit,
+        {CaseResult::Kind::ok, "test alpha ... [fg 2]ok[reset]\n"},
+        {CaseResult::Kind::failed, "test alpha ... [fg 1]FAILED[reset]\n"},
+        {CaseResult::Kind::failed_with_message, "test alpha ... [fg 1]FAILED[reset]\n"},
+        {CaseResult::Kind::ignored, "test alpha ... [fg 3]ignored[reset]\n"},
+        {CaseResult::Kind::failed_time_limit,
          "test alpha ... [fg 1]FAILED (time limit exceeded)[reset]\n"},
     };
     for (const WordCase& c : cases) {
@@ -47,7 +47,7 @@ TEST(PrettyFormatter, ResultWordsAreColouredOnATerminalWriter) {
         auto formatter = make_pretty_formatter(out, options(true, true));
         ASSERT_TRUE(formatter->case_result(case_alpha, CaseResult{c.kind, "why"}, std::nullopt,
                                            "output", RunTally{}));
-        EXPECT_EQ(record, c.expected) << "result kind " << c.kind;
+        EXPECT_EQ(record, c.expected) << "result kind " << static_cast<int>(c.kind);
     }
 }
 
@@ -57,7 +57,7 @@ TEST(PrettyFormatter, NoColourOperationsWithoutTheFlagOrWithoutATerminalWriter) 
         RecordingWriter out(record, RecordingWriter::Options{terminal});
         // The flag on a plain writer, or a terminal writer with the flag off.
         auto formatter = make_pretty_formatter(out, options(!terminal, true));
-        ASSERT_TRUE(formatter->case_result(case_alpha, CaseResult{CaseResult::failed, ""},
+        ASSERT_TRUE(formatter->case_result(case_alpha, CaseResult{CaseResult::Kind::failed, ""},
                                            std::nullopt, "", RunTally{}));
         EXPECT_EQ(record, "test alpha ... FAILED\n");
     }

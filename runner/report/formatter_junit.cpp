@@ -1,11 +1,12 @@
 // The "junit" format: nothing but the declaration until the run ends, then the rest of the
 // document in one line.
 
+#include "runner/report/formatter.h"
+
 #include <initializer_list>
 #include <vector>
 
 #include "runner/report/json_text.h"
-#include "runner/report/machine_formats.h"
 #include "runner/report/xml_text.h"
 
 namespace caserun {
@@ -95,23 +96,23 @@ class JunitFormatter final : public ReportFormatter {
     PlatformResult<void> write_result(const StoredResult& stored, bool show_output) {
         const std::string start = testcase_start(stored);
         switch (stored.result.kind) {
-            case CaseResult::ok:
+            case CaseResult::Kind::ok:
                 if (show_output && !stored.output.empty()) {
                     return write({start, "><system-out>", xml_cdata_form(stored.output),
                                   "</system-out>", "</testcase>"});
                 }
                 return write({start, "/>"});
-            case CaseResult::failed:
+            case CaseResult::Kind::failed:
                 return write_failure(start + '>', R"(<failure type="assert"/>)", stored.output);
-            case CaseResult::failed_with_message:
+            case CaseResult::Kind::failed_with_message:
                 return write_failure(start + '>',
                                      R"(<failure message=")" +
                                          xml_attribute_value(stored.result.message) +
                                          R"(" type="assert"/>)",
                                      stored.output);
-            case CaseResult::failed_time_limit:
+            case CaseResult::Kind::failed_time_limit:
                 return write({start + '>', R"(<failure type="timeout"/>)", "</testcase>"});
-            case CaseResult::ignored:
+            case CaseResult::Kind::ignored:
                 return {};
         }
         return {};

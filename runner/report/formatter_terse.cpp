@@ -1,7 +1,6 @@
-#include "runner/report/terse_formatter.h"
+#include "runner/report/formatter.h"
 
-#include "runner/report/console_fragments.h"
-#include "runner/report/console_writes.h"
+#include "runner/report/console_helpers.h"
 #include "runner/report/run_summary.h"
 
 namespace caserun {
@@ -39,13 +38,13 @@ class TerseFormatter final : public ReportFormatter {
                                      std::optional<std::chrono::nanoseconds>, std::string_view,
                                      const RunTally&) override {
         switch (result.kind) {
-            case CaseResult::ok:
+            case CaseResult::Kind::ok:
                 return write_short_result(".", colour_green);
-            case CaseResult::ignored:
+            case CaseResult::Kind::ignored:
                 return write_short_result("i", colour_yellow);
-            case CaseResult::failed:
-            case CaseResult::failed_with_message:
-            case CaseResult::failed_time_limit:
+            case CaseResult::Kind::failed:
+            case CaseResult::Kind::failed_with_message:
+            case CaseResult::Kind::failed_time_limit:
                 break;
         }
         if (column_ != 0) {

@@ -1,7 +1,6 @@
-#include "runner/report/pretty_formatter.h"
+#include "runner/report/formatter.h"
 
-#include "runner/report/console_fragments.h"
-#include "runner/report/console_writes.h"
+#include "runner/report/console_helpers.h"
 #include "runner/report/duration_text.h"
 #include "runner/report/run_summary.h"
 
@@ -66,14 +65,14 @@ class PrettyFormatter final : public ReportFormatter {
   private:
     PlatformResult<void> write_result_word(const CaseResult& result) {
         switch (result.kind) {
-            case CaseResult::ok:
+            case CaseResult::Kind::ok:
                 return write_coloured(out_, options_.colour, "ok", colour_green);
-            case CaseResult::failed:
-            case CaseResult::failed_with_message:
+            case CaseResult::Kind::failed:
+            case CaseResult::Kind::failed_with_message:
                 return write_coloured(out_, options_.colour, "FAILED", colour_red);
-            case CaseResult::ignored:
+            case CaseResult::Kind::ignored:
                 return write_coloured(out_, options_.colour, "ignored", colour_yellow);
-            case CaseResult::failed_time_limit:
+            case CaseResult::Kind::failed_time_limit:
                 return write_coloured(out_, options_.colour, "FAILED (time limit exceeded)",
                                       colour_red);
         }

@@ -1,8 +1,9 @@
 // The "json" format: one object per line for every step of a run or a listing.
 
+#include "runner/report/formatter.h"
+
 #include "base/utf8.h"
 #include "runner/report/json_text.h"
-#include "runner/report/machine_formats.h"
 
 namespace caserun {
 
@@ -10,13 +11,13 @@ namespace {
 
 std::string_view event_of(CaseResult::Kind kind) {
     switch (kind) {
-        case CaseResult::ok:
+        case CaseResult::Kind::ok:
             return "ok";
-        case CaseResult::ignored:
+        case CaseResult::Kind::ignored:
             return "ignored";
-        case CaseResult::failed:
-        case CaseResult::failed_with_message:
-        case CaseResult::failed_time_limit:
+        case CaseResult::Kind::failed:
+        case CaseResult::Kind::failed_with_message:
+        case CaseResult::Kind::failed_time_limit:
             return "failed";
     }
     return "failed";
@@ -86,14 +87,14 @@ class JsonFormatter final : public ReportFormatter {
             .string("event", event_of(result.kind));
         if (exec_time)
             line.real("exec_time", seconds_of(*exec_time));
-        if (!output.empty() && (result.kind != CaseResult::ok || tally.show_output)) {
+        if (!output.empty() && (result.kind != CaseResult::Kind::ok || tally.show_output)) {
             line.string("stdout", decode_utf8_lossy(output));
         }
-        if (result.kind == CaseResult::failed_with_message) {
+        if (result.kind == CaseResult::Kind::failed_with_message) {
             // The message often quotes what a tool printed, so it gets the same repair as the
             // output: an invalid byte must not make the line unreadable as JSON.
             line.string("message", decode_utf8_lossy(result.message));
-        } else if (result.kind == CaseResult::failed_time_limit) {
+        } else if (result.kind == CaseResult::Kind::failed_time_limit) {
             line.string("reason", "time limit exceeded");
         }
         return emit(line);

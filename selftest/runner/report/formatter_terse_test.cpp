@@ -1,4 +1,4 @@
-#include "runner/report/terse_formatter.h"
+#include "runner/report/formatter.h"
 
 #include <gtest/gtest.h>
 
@@ -22,12 +22,12 @@ TEST(TerseReport, FailureAfterTwoDotsClosesTheLineWithTheMarker) {
     ASSERT_TRUE(report->run_start(3, std::nullopt));
     ASSERT_TRUE(report->case_start(case_alpha));
     ASSERT_TRUE(
-        report->case_result(completed(case_alpha, CaseResult::ok, "", "", milliseconds(3))));
+        report->case_result(completed(case_alpha, CaseResult::Kind::ok, "", "", milliseconds(3))));
     ASSERT_TRUE(report->case_start(case_beta));
-    ASSERT_TRUE(report->case_result(completed(case_beta, CaseResult::ok)));
+    ASSERT_TRUE(report->case_result(completed(case_beta, CaseResult::Kind::ok)));
     ASSERT_TRUE(report->case_start(case_gamma));
     ASSERT_TRUE(report->case_result(
-        completed(case_gamma, CaseResult::failed, "boom\n", "", milliseconds(2000))));
+        completed(case_gamma, CaseResult::Kind::failed, "boom\n", "", milliseconds(2000))));
     auto finished = report->run_finish(milliseconds(534));
     ASSERT_TRUE(finished);
     EXPECT_FALSE(finished.value());
@@ -49,9 +49,9 @@ TEST(TerseReport, FirstResultFailingWritesNoMarker) {
     auto report = make_report(plain_config(OutputFormat::terse), 2, record);
     ASSERT_TRUE(report);
     ASSERT_TRUE(report->run_start(2, std::nullopt));
-    ASSERT_TRUE(report->case_result(completed(case_alpha, CaseResult::failed_with_message, "",
+    ASSERT_TRUE(report->case_result(completed(case_alpha, CaseResult::Kind::failed_with_message, "",
                                               "panicked after reporting success")));
-    ASSERT_TRUE(report->case_result(completed(case_beta, CaseResult::ok)));
+    ASSERT_TRUE(report->case_result(completed(case_beta, CaseResult::Kind::ok)));
     ASSERT_TRUE(report->run_finish(milliseconds(5)));
     EXPECT_EQ(record,
               "\nrunning 2 tests\n"
@@ -72,11 +72,11 @@ TEST(TerseReport, MarkerAfterEightySevenResultsAndBeforeAFailure) {
     ASSERT_TRUE(report);
     ASSERT_TRUE(report->run_start(90, std::nullopt));
     for (int i = 0; i < 87; ++i) {
-        ASSERT_TRUE(report->case_result(completed(case_alpha, CaseResult::ok)));
+        ASSERT_TRUE(report->case_result(completed(case_alpha, CaseResult::Kind::ok)));
     }
-    ASSERT_TRUE(report->case_result(completed(case_skipped, CaseResult::ignored)));
-    ASSERT_TRUE(report->case_result(completed(case_beta, CaseResult::failed_time_limit)));
-    ASSERT_TRUE(report->case_result(completed(case_alpha, CaseResult::ok)));
+    ASSERT_TRUE(report->case_result(completed(case_skipped, CaseResult::Kind::ignored)));
+    ASSERT_TRUE(report->case_result(completed(case_beta, CaseResult::Kind::failed_time_limit)));
+    ASSERT_TRUE(report->case_result(completed(case_alpha, CaseResult::Kind::ok)));
     EXPECT_EQ(record, "\nrunning 90 tests\n" + std::string(87, '.') + " 87/90\n" + "i 88/90\n" +
                           "beta --- FAILED\n" + ".");
 }
@@ -87,7 +87,7 @@ TEST(TerseReport, OnlyTimeLimitFailuresLeaveAnEmptyFailuresSection) {
     ASSERT_TRUE(report);
     ASSERT_TRUE(report->run_start(1, std::nullopt));
     ASSERT_TRUE(
-        report->case_result(completed(case_gamma, CaseResult::failed_time_limit, "slow\n")));
+        report->case_result(completed(case_gamma, CaseResult::Kind::failed_time_limit, "slow\n")));
     ASSERT_TRUE(report->run_finish(milliseconds(1500)));
     EXPECT_EQ(record,
               "\nrunning 1 test\n"
@@ -105,9 +105,9 @@ TEST(TerseReport, ColouredShortResults) {
     auto report = make_report(config, 2, record, RecordingWriter::Options().as_terminal());
     ASSERT_TRUE(report);
     ASSERT_TRUE(report->run_start(3, std::nullopt));
-    ASSERT_TRUE(report->case_result(completed(case_alpha, CaseResult::ok)));
-    ASSERT_TRUE(report->case_result(completed(case_skipped, CaseResult::ignored)));
-    ASSERT_TRUE(report->case_result(completed(case_beta, CaseResult::failed)));
+    ASSERT_TRUE(report->case_result(completed(case_alpha, CaseResult::Kind::ok)));
+    ASSERT_TRUE(report->case_result(completed(case_skipped, CaseResult::Kind::ignored)));
+    ASSERT_TRUE(report->case_result(completed(case_beta, CaseResult::Kind::failed)));
     EXPECT_EQ(record,
               "\nrunning 3 tests\n"
               "[fg 2].[reset][fg 3]i[reset] 2/3\n"

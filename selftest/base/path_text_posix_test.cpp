@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "runner/abort_report.h"
+#include "base/path_text.h"
 
 namespace caserun {
 namespace {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "runner/report/machine_formats.h"
+#include "runner/report/formatter.h"
 #include "support/recording_writer.h"
 
 namespace caserun {
@@ -94,11 +94,11 @@ class MachineFormatsParse : public ::testing::Test {
         tally.total = 5;
         tally.show_output = true;
         ASSERT_TRUE(formatter.run_start(5, 7));
-        const CaseResult results[] = {{CaseResult::ok, ""},
-                                      {CaseResult::failed, ""},
-                                      {CaseResult::failed_with_message, hostile_text()},
-                                      {CaseResult::failed_time_limit, ""},
-                                      {CaseResult::ignored, ""}};
+        const CaseResult results[] = {{CaseResult::Kind::ok, ""},
+                                      {CaseResult::Kind::failed, ""},
+                                      {CaseResult::Kind::failed_with_message, hostile_text()},
+                                      {CaseResult::Kind::failed_time_limit, ""},
+                                      {CaseResult::Kind::ignored, ""}};
         for (const CaseResult& result : results) {
             ASSERT_TRUE(formatter.case_start(odd));
             ASSERT_TRUE(formatter.case_slow(odd));

@@ -1,4 +1,4 @@
-#include "runner/report/colour_flag.h"
+#include "runner/report/console_helpers.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/report/machine_formats.h"
+#include "runner/report/formatter.h"
 #include "support/recording_writer.h"
 #include "support/suite_descriptors.h"
 
@@ -102,37 +102,37 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, JsonCaseResult,
     ::testing::Values(
         ResultCase{"ok_output_hidden",
-                   {CaseResult::ok, ""},
+                   {CaseResult::Kind::ok, ""},
                    std::nullopt,
                    "chatter\n",
                    false,
                    "\"event\": \"ok\""},
         ResultCase{"ok_output_shown",
-                   {CaseResult::ok, ""},
+                   {CaseResult::Kind::ok, ""},
                    std::nullopt,
                    "chatter\n",
                    true,
                    "\"event\": \"ok\", \"stdout\": \"chatter\\n\""},
         ResultCase{"ok_timed",
-                   {CaseResult::ok, ""},
+                   {CaseResult::Kind::ok, ""},
                    12ms,
                    "",
                    true,
                    "\"event\": \"ok\", \"exec_time\": 0.012"},
         ResultCase{"failed_output_always_shown",
-                   {CaseResult::failed, ""},
+                   {CaseResult::Kind::failed, ""},
                    std::nullopt,
                    "line one\nline two\n",
                    false,
                    "\"event\": \"failed\", \"stdout\": \"line one\\nline two\\n\""},
         ResultCase{"failed_empty_output",
-                   {CaseResult::failed, ""},
+                   {CaseResult::Kind::failed, ""},
                    std::nullopt,
                    "",
                    false,
                    "\"event\": \"failed\""},
         ResultCase{"failed_invalid_utf8",
-                   {CaseResult::failed, ""},
+                   {CaseResult::Kind::failed, ""},
                    std::nullopt,
                    "a\xFF"
                    "b",
@@ -140,27 +140,27 @@ INSTANTIATE_TEST_SUITE_P(
                    "\"event\": \"failed\", \"stdout\": \"a\xEF\xBF\xBD"
                    "b\""},
         ResultCase{"message_after_stdout",
-                   {CaseResult::failed_with_message, "boom"},
+                   {CaseResult::Kind::failed_with_message, "boom"},
                    2s,
                    "partial\n",
                    false,
                    "\"event\": \"failed\", \"exec_time\": 2, \"stdout\": \"partial\\n\", "
                    "\"message\": \"boom\""},
         ResultCase{"message_without_output",
-                   {CaseResult::failed_with_message, "boom"},
+                   {CaseResult::Kind::failed_with_message, "boom"},
                    std::nullopt,
                    "",
                    false,
                    "\"event\": \"failed\", \"message\": \"boom\""},
         ResultCase{"time_limit",
-                   {CaseResult::failed_time_limit, ""},
+                   {CaseResult::Kind::failed_time_limit, ""},
                    2500ms,
                    "slow\n",
                    false,
                    "\"event\": \"failed\", \"exec_time\": 2.5, \"stdout\": \"slow\\n\", "
                    "\"reason\": \"time limit exceeded\""},
         ResultCase{"ignored",
-                   {CaseResult::ignored, ""},
+                   {CaseResult::Kind::ignored, ""},
                    std::nullopt,
                    "",
                    true,
@@ -178,7 +178,8 @@ TEST_F(JsonFormatterTest, EscapesNameAndMessage) {
         1,
         1,
         2};
-    const CaseResult result{CaseResult::failed_with_message, "said \"no\"\\\t\x1b[0m\x7f \xC3\xA9"};
+    const CaseResult result{CaseResult::Kind::failed_with_message,
+                            "said \"no\"\\\t\x1b[0m\x7f \xC3\xA9"};
     ASSERT_TRUE(formatter->case_result(odd, result, std::nullopt, "", tally));
     EXPECT_EQ(record,
               "{ \"type\": \"test\", "

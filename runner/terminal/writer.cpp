@@ -1,7 +1,14 @@
-// Standard output as a plain, unbuffered writer.
+// Standard output as a plain, unbuffered writer, and the report output over it. Both platforms
+// make the same choice: an escape-sequence terminal when the environment selects a
+// description, else the console-attribute terminal (on POSIX its colourless stand-in), so the
+// report output is always a terminal writer.
+
+#include "runner/terminal/writer.h"
 
 #include "base/std_streams.h"
-#include "runner/terminal/writer.h"
+#include "runner/terminal/console_terminal.h"
+#include "runner/terminal/escape_terminal.h"
+#include "runner/terminal/terminfo_search.h"
 
 namespace caserun {
 namespace {
@@ -23,6 +30,14 @@ class PlainStdoutWriter final : public TerminalWriter {
 
 std::unique_ptr<TerminalWriter> make_plain_stdout_writer() {
     return std::make_unique<PlainStdoutWriter>();
+}
+
+std::unique_ptr<TerminalWriter> make_report_output() {
+    auto description = find_terminfo_description(read_terminfo_environment());
+    if (description) {
+        return make_escape_terminal(make_plain_stdout_writer(), std::move(*description));
+    }
+    return make_console_terminal(make_plain_stdout_writer());
 }
 
 }  // namespace caserun

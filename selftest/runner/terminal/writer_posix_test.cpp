@@ -1,11 +1,16 @@
-// The report output as the environment selects it, with standard output sent to a file or to
-// a pseudo-terminal for the length of one test.
+// The writers on standard output: the plain one, and the report output as the environment
+// selects it, with standard output sent to a pipe, a file or a pseudo-terminal for the length of
+// one test.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
 
 #include "runner/terminal/system_tools_posix.h"
 #include "runner/terminal/terminfo_search_fixture.h"
@@ -13,6 +18,77 @@
 
 namespace caserun {
 namespace {
+
+// Points descriptor 1 at a pipe for the test's lifetime; the test reads what reached it.
+class StdoutToPipe {
+  public:
+    StdoutToPipe() {
+        std::fflush(stdout);
+        saved_ = dup(STDOUT_FILENO);
+        EXPECT_EQ(pipe(ends_), 0);
+        dup2(ends_[1], STDOUT_FILENO);
+        close(ends_[1]);
+    }
+    ~StdoutToPipe() {
+        restore();
+        if (ends_[0] >= 0)
+            close(ends_[0]);
+    }
+    void restore() {
+        if (saved_ < 0)
+            return;
+        dup2(saved_, STDOUT_FILENO);
+        close(saved_);
+        saved_ = -1;
+    }
+    std::string read_all() {
+        restore();
+        std::string bytes;
+        char buffer[256];
+        ssize_t got = 0;
+        while ((got = read(ends_[0], buffer, sizeof buffer)) > 0) {
+            bytes.append(buffer, static_cast<std::size_t>(got));
+        }
+        return bytes;
+    }
+    void close_reading_end() {
+        close(ends_[0]);
+        ends_[0] = -1;
+    }
+
+  private:
+    int saved_ = -1;
+    int ends_[2] = {-1, -1};
+};
+
+TEST(PlainStdoutWriter, WritesBytesUnchangedAndIgnoresColour) {
+    StdoutToPipe redirect;
+    auto out = make_plain_stdout_writer();
+    EXPECT_FALSE(out->is_terminal_writer());
+    const std::string bytes("a\r\nb\0c\xff\n", 8);
+    ASSERT_TRUE(out->write(bytes));
+    ASSERT_TRUE(out->set_foreground(1));
+    ASSERT_TRUE(out->write("end"));
+    ASSERT_TRUE(out->reset_colour());
+    ASSERT_TRUE(out->flush());
+    EXPECT_EQ(redirect.read_all(), bytes + "end");
+}
+
+TEST(PlainStdoutWriter, BrokenPipeIsAnErrorValue) {
+    // The runner ignores the signal; so does this test while it writes.
+    struct sigaction ignore {};
+    struct sigaction previous {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &previous);
+    StdoutToPipe redirect;
+    redirect.close_reading_end();
+    auto out = make_plain_stdout_writer();
+    auto written = out->write("nobody reads this");
+    redirect.restore();
+    sigaction(SIGPIPE, &previous, nullptr);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().kind(), ErrorKind::BrokenPipe);
+}
 
 class ReportOutput : public testing::TerminfoTree {
   protected:
@@ -73,28 +149,6 @@ TEST_F(ReportOutput, FallsBackToMinttyOrToNoColour) {
     EXPECT_EQ(coloured_word(), "FAILED") << "no description";
     ::setenv("MSYSCON", "mintty.exe", 1);
     EXPECT_EQ(coloured_word(), "\x1b[31mFAILED\x1b[0m") << "under mintty";
-}
-
-TEST(StdoutIsTerminal, FollowsWhereStandardOutputGoes) {
-    std::fflush(stdout);
-    int saved = ::dup(STDOUT_FILENO);
-    int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    ::dup2(null, STDOUT_FILENO);
-    ::close(null);
-    bool to_file = stdout_is_terminal();
-    int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(::grantpt(master), 0);
-    ASSERT_EQ(::unlockpt(master), 0);
-    int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ::dup2(terminal, STDOUT_FILENO);
-    ::close(terminal);
-    bool to_terminal = stdout_is_terminal();
-    ::dup2(saved, STDOUT_FILENO);
-    ::close(saved);
-    ::close(master);
-    EXPECT_FALSE(to_file);
-    EXPECT_TRUE(to_terminal);
 }
 
 }  // namespace

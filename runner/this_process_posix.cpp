@@ -1,0 +1,59 @@
+// The suite's process on POSIX: the arguments come from `main`, and a closed report pipe must
+// become a write error instead of a signal.
+
+#include <sched.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "runner/this_process.h"
+
+namespace caserun {
+namespace {
+
+int argument_count = 0;
+char** argument_vector = nullptr;
+
+// A handler rather than SIG_IGN: an ignored signal stays ignored across exec and would reach
+// the tools that cases start, whereas a handler is reset to the default there.
+void ignore_broken_pipe(int) {}
+
+}  // namespace
+
+void prepare_this_process(int argc, char** argv) {
+    argument_count = argc;
+    argument_vector = argv;
+    struct sigaction action = {};
+    action.sa_handler = &ignore_broken_pipe;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGPIPE, &action, nullptr);
+}
+
+std::vector<std::string> process_arguments() {
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argument_count; ++i)
+        arguments.emplace_back(argument_vector[i]);
+    return arguments;
+}
+
+// The affinity mask, not the machine's processor count, since a container or `taskset` may
+// give the process fewer.
+std::size_t available_processors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0)
+            return static_cast<std::size_t>(count);
+    }
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<std::size_t>(online) : 1;
+}
+
+void exit_process_abnormally() {
+    std::abort();
+}
+
+}  // namespace caserun
