@@ -6,6 +6,7 @@
 #include "launcher/environment_block_win32.h"
 #include "launcher/environment_merge.h"
 #include "support/double_runs.h"
+#include "support/scoped_env.h"
 #include "support/test_platform.h"
 
 namespace caserun::testing {

@@ -8,6 +8,7 @@
 #include "base/environment.h"
 #include "launcher/tool_lookup.h"
 #include "support/double_runs.h"
+#include "support/scoped_env.h"
 #include "support/test_platform.h"
 
 namespace caserun::testing {
