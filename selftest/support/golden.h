@@ -26,7 +26,8 @@ std::string golden_text(std::string_view name);
 
 /// Whether `actual` equals golden file `name` byte for byte. On a mismatch the message names
 /// the file, both sizes, the first line that differs and that line on both sides. In collect
-/// mode the file is written with `actual` (when it differs) and the result is a success.
+/// mode the file is written with `actual` (when it differs) and the result is a success; a test
+/// that reads a golden file another test writes (`golden_text`) may then need a second run.
 ::testing::AssertionResult matches_golden(std::string_view name, std::string_view actual);
 
 /// This platform's tag in golden file names: `posix` or `win32`.
