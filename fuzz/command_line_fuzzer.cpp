@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "fuzz/fuzz_target.h"
-#include "fuzz/process_variable.h"
 #include "runner/decimal.h"
 #include "runner/options/command_line.h"
 #include "runner/options/environment_settings.h"
+#include "selftest/support/scoped_env.h"
 
 namespace {
 
@@ -75,24 +75,6 @@ std::vector<std::string> split_at_nul(std::string_view text) {
         text.remove_prefix(nul + 1);
     }
 }
-
-// Puts the settings variables back as they were before the input ran.
-class SavedSettings {
-  public:
-    SavedSettings() {
-        for (std::size_t i = 0; i < settings_variables.size(); ++i) {
-            saved_[i] = caserun::fuzz::read_process_variable(settings_variables[i]);
-        }
-    }
-    ~SavedSettings() {
-        for (std::size_t i = 0; i < settings_variables.size(); ++i) {
-            caserun::fuzz::write_process_variable(settings_variables[i], saved_[i]);
-        }
-    }
-
-  private:
-    std::array<std::optional<std::string>, settings_variables.size()> saved_;
-};
 
 std::string outcome_summary(const ParseOutcome& outcome) {
     if (std::holds_alternative<HelpPrinted>(outcome))
@@ -157,7 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool help_fails = (flags & 0x80) != 0;
     std::vector<std::string> fields = split_at_nul(caserun::fuzz::input_text(data + 1, size - 1));
 
-    const SavedSettings saved;
+    // Puts the settings variables back as they were before the input ran.
+    caserun::testing::ScopedEnv saved;
     std::size_t next_field = 0;
     for (std::size_t i = 0; i < settings_variables.size(); ++i) {
         std::optional<std::string> value;
@@ -167,7 +150,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (stops_the_run(settings_variables[i], *value))
                 value.reset();
         }
-        caserun::fuzz::write_process_variable(settings_variables[i], value);
+        if (value) {
+            saved.set(settings_variables[i], *value);
+        } else {
+            saved.unset(settings_variables[i]);
+        }
     }
     const std::vector<std::string> args(
         fields.begin() + static_cast<std::ptrdiff_t>(std::min(next_field, fields.size())),

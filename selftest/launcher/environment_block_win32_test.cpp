@@ -5,6 +5,7 @@
 
 #include "launcher/environment_block.h"
 #include "support/double_runs.h"
+#include "support/scoped_env.h"
 #include "support/test_platform.h"
 
 namespace caserun::testing {

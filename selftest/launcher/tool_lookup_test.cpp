@@ -10,6 +10,7 @@
 #include "launcher/launch_description.h"
 #include "launcher/tool_lookup.h"
 #include "support/double_runs.h"
+#include "support/scoped_env.h"
 #include "support/test_platform.h"
 
 namespace caserun::testing {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "sample_suite_run.h"
+#include "support/golden.h"
 
 extern char** environ;
 
@@ -79,13 +80,8 @@ TEST(SampleSuitePosix, FullDeviceFailsTheListing) {
 TEST(SampleSuitePosix, UncatchableFailureDumpsTheCaptureAndAborts) {
     const SuiteRun run =
         run_sample({"--test-threads", "1", "--exact", "passes", "terminates_process"});
-    EXPECT_EQ(run.out,
-              "\nrunning 2 tests\n"
-              "test passes ... ok\n"
-              "test terminates_process ... captured before the end\n");
-    EXPECT_EQ(run.err, report("terminates_process", runner_at("runner/capture_hooks.cpp", 33, 60),
-                              "escaped through noexcept") +
-                           backtrace_note);
+    EXPECT_TRUE(matches_golden("sample_terminates_process", run.out));
+    EXPECT_TRUE(matches_golden(platform_golden("sample_terminates_process_stderr"), run.err));
     EXPECT_EQ(run.status, 128u + SIGABRT);
 }
 

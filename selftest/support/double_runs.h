@@ -15,6 +15,7 @@
 #include "launcher/launch_description.h"
 #include "scratch/file_ops.h"
 #include "scratch/scratch_dir.h"
+#include "support/scoped_env.h"
 #include "support/test_paths.h"
 #include "support/test_platform.h"
 
@@ -30,28 +31,6 @@ inline LaunchDescription double_launch(Settings settings = {}) {
         set_env(description, name, value);
     return description;
 }
-
-/// Sets a variable of the test process for the life of the object, then restores it.
-class ScopedVariable {
-  public:
-    ScopedVariable(std::string name, const std::string& value)
-        : name_(std::move(name)), old_(get_env_raw(name_)) {
-        set_variable(name_, value);
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-    ~ScopedVariable() {
-        if (old_) {
-            set_variable(name_, *old_);
-        } else {
-            remove_variable(name_);
-        }
-    }
-
-  private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
 
 /// The whole content of a file, or "" when it cannot be read.
 inline std::string read_whole_file(const std::string& path) {

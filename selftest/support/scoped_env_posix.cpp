@@ -1,8 +1,17 @@
+// The POSIX half of scoped_env.h; holds no tests.
+
 #include <cstdlib>
 
 #include "support/scoped_env.h"
 
 namespace caserun::testing {
+
+std::optional<std::string> process_env(std::string_view name) {
+    const char* value = std::getenv(std::string(name).c_str());
+    if (value == nullptr)
+        return std::nullopt;
+    return std::string(value);
+}
 
 void set_process_env(std::string_view name, const std::optional<std::string>& value) {
     const std::string key(name);
@@ -11,13 +20,6 @@ void set_process_env(std::string_view name, const std::optional<std::string>& va
     } else {
         ::unsetenv(key.c_str());
     }
-}
-
-std::optional<std::string> process_env(std::string_view name) {
-    const char* value = std::getenv(std::string(name).c_str());
-    if (value == nullptr)
-        return std::nullopt;
-    return std::string(value);
 }
 
 }  // namespace caserun::testing

@@ -15,10 +15,6 @@ namespace caserun::testing {
 /// How many descriptors (POSIX) or handles (Windows) the test process has open.
 std::size_t open_handle_count();
 
-/// Sets or removes a variable of the test process's own environment.
-void set_variable(const std::string& name, const std::string& value);
-void remove_variable(const std::string& name);
-
 /// Whatever the tool of `record` could reach besides its own three pipe ends, one text per
 /// finding. POSIX: any other descriptor, or a standard one that is not a pipe. Windows: a
 /// standard handle that is not an inherited pipe, or another inherited pipe that the test

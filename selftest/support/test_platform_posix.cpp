@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -24,14 +23,6 @@ std::size_t open_handle_count() {
     }
     ::closedir(directory);
     return count - 1;  // the directory's own descriptor
-}
-
-void set_variable(const std::string& name, const std::string& value) {
-    ::setenv(name.c_str(), value.c_str(), 1);
-}
-
-void remove_variable(const std::string& name) {
-    ::unsetenv(name.c_str());
 }
 
 std::vector<std::string> foreign_inheritance(const tool_double::Record& record) {

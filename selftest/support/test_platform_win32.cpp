@@ -4,7 +4,6 @@
 
 #include <set>
 
-#include "base/utf16.h"
 #include "base/win32_headers.h"
 #include "helpers/tool_double/process_handles_win32.h"
 #include "support/test_platform.h"
@@ -16,14 +15,6 @@ std::size_t open_handle_count() {
     if (count == 0)
         ADD_FAILURE() << "the system's handle table cannot be read";
     return count;
-}
-
-void set_variable(const std::string& name, const std::string& value) {
-    SetEnvironmentVariableW(utf8_to_wide(name).c_str(), utf8_to_wide(value).c_str());
-}
-
-void remove_variable(const std::string& name) {
-    SetEnvironmentVariableW(utf8_to_wide(name).c_str(), nullptr);
 }
 
 namespace {

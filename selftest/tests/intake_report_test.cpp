@@ -1,6 +1,7 @@
 // The alarm-intake suite end to end: its whole report and exit status against the bundled tool
 // and against a tool double that fails a case. The suite runs under a runner whose durations
-// and thread numbers are fixed, so that every byte can be compared.
+// and thread numbers are fixed, so that every byte can be compared with its golden file
+// (selftest/golden/intake_*.txt).
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 #include "launcher/launch_description.h"
 #include "scratch/file_ops.h"
+#include "support/golden.h"
 #include "support/test_paths.h"
 #include "tests/cases_file.h"
 
@@ -55,13 +57,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 TEST(IntakeReport, AllThreeCasesPassAgainstTheBundledTool) {
     const caserun::CapturedRun run =
         run_suite(caserun::testing::vorn_program(), {"--test-threads", "1"});
-    EXPECT_EQ(run.stdout_bytes,
-              "\nrunning 3 tests\n"
-              "test message_file_body_accepted ... ok\n"
-              "test positional_mangled_body_rejected ... ok\n"
-              "test stdin_body_accepted ... ok\n"
-              "\ntest result: ok. 3 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out; "
-              "finished in 0.00s\n\n");
+    EXPECT_TRUE(caserun::testing::matches_golden("intake_all_pass", run.stdout_bytes));
     EXPECT_EQ(run.stderr_bytes, "");
     EXPECT_EQ(run.status, 0u);
 }
@@ -89,25 +85,16 @@ TEST(IntakeReport, AFailedCaseShowsItsAbortReportAndEndsWithStatus101) {
                    {"DOUBLE_STDOUT_HEX", hex("a")},
                    {"DOUBLE_STDERR_HEX", hex("b\n")},
                    {"CASERUN_BACKTRACE", "0"}});
+    EXPECT_TRUE(caserun::testing::matches_golden(
+        caserun::testing::platform_golden("intake_failed_case"), run.stdout_bytes));
+    // The report names the line and column of the cases file's `fail`.
     const std::string source =
         windows_build() ? "tests\\new_alarm_intake.cpp" : "tests/new_alarm_intake.cpp";
     const std::string location =
         caserun::testing::location_of("stdin_body_accepted", "fail(\"expected success");
-    EXPECT_EQ(
-        run.stdout_bytes,
-        "\nrunning 1 test\n"
-        "test stdin_body_accepted ... FAILED\n"
-        "\nfailures:\n\n"
-        "---- stdin_body_accepted stdout ----\n"
-        "\nthread 'stdin_body_accepted' (1) panicked at " +
-            source + ":" + location +
-            ":\n"
-            "expected success; status=ExitStatus(ExitStatus(1)) stdout=a stderr=b\n\n"
-            "note: run with `CASERUN_BACKTRACE=1` environment variable to display a backtrace\n"
-            "\n\nfailures:\n"
-            "    stdin_body_accepted\n"
-            "\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; 2 filtered out; "
-            "finished in 0.00s\n\n");
+    EXPECT_NE(run.stdout_bytes.find(" panicked at " + source + ":" + location + ":\n"),
+              std::string::npos)
+        << run.stdout_bytes;
     EXPECT_EQ(run.stderr_bytes, "");
     EXPECT_EQ(run.status, 101u);
 }

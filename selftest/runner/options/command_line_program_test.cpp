@@ -13,7 +13,7 @@
 #include "launcher/launch_description.h"
 #include "runner/options/help_text.h"
 #include "scratch/scratch_dir.h"
-#include "support/parser_env.h"
+#include "support/scoped_env.h"
 #include "support/test_paths.h"
 
 namespace caserun {

@@ -1,17 +1,15 @@
-// The sample suite's entry: sets the runner's test seams from its own environment variables,
-// then starts the runner like any suite.
+// The sample suite's seams (also the empty suite's), set from its own environment variables.
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/environment.h"
-#include "runner/case_descriptor.h"
+#include "helpers/suite_main.h"
 #include "runner/decimal.h"
-#include "runner/runner_main.h"
 #include "runner/test_seams.h"
-
-extern const caserun::TestTable generated_test_table;
 
 namespace {
 
@@ -26,13 +24,9 @@ std::optional<std::uint64_t> number_variable(std::string_view name) {
     return parsed.value();
 }
 
-void suite_entry() {
-    caserun::run_test_table(generated_test_table);
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
+void caserun::testing::set_suite_seams() {
     using std::chrono::milliseconds;
     if (const auto slow = number_variable("SAMPLE_SLOW_MS")) {
         caserun::seams::set_slow_case_threshold(milliseconds(*slow));
@@ -46,5 +40,4 @@ int main(int argc, char** argv) {
     if (const auto id = number_variable("SAMPLE_THREAD_ID")) {
         caserun::seams::set_reported_thread_id(*id);
     }
-    return caserun::platform_start(argc, argv, &suite_entry);
 }

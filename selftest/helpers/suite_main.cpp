@@ -1,11 +1,8 @@
-// The load suite's entry: durations fixed at 0, so that only the order of the cases varies from
-// one run to the next.
+// The helper suites' entry: the suite's own seams, then the runner over the generated table.
 
-#include <chrono>
-
+#include "helpers/suite_main.h"
 #include "runner/case_descriptor.h"
 #include "runner/runner_main.h"
-#include "runner/test_seams.h"
 
 extern const caserun::TestTable generated_test_table;
 
@@ -18,6 +15,6 @@ void suite_entry() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    caserun::seams::set_fixed_duration(std::chrono::milliseconds(0));
+    caserun::testing::set_suite_seams();
     return caserun::platform_start(argc, argv, &suite_entry);
 }

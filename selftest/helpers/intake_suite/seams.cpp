@@ -1,0 +1,12 @@
+// The alarm-intake cases with deterministic report details: every duration is zero and abort
+// reports name thread 1.
+
+#include <chrono>
+
+#include "helpers/suite_main.h"
+#include "runner/test_seams.h"
+
+void caserun::testing::set_suite_seams() {
+    caserun::seams::set_fixed_duration(std::chrono::nanoseconds(0));
+    caserun::seams::set_reported_thread_id(1);
+}

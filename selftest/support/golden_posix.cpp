@@ -1,0 +1,11 @@
+// The POSIX half of golden.h; holds no tests.
+
+#include "support/golden.h"
+
+namespace caserun::testing {
+
+std::string_view golden_platform_tag() {
+    return "posix";
+}
+
+}  // namespace caserun::testing

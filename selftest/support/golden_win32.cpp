@@ -1,0 +1,11 @@
+// The Windows half of golden.h; holds no tests.
+
+#include "support/golden.h"
+
+namespace caserun::testing {
+
+std::string_view golden_platform_tag() {
+    return "win32";
+}
+
+}  // namespace caserun::testing
