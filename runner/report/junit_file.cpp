@@ -131,11 +131,13 @@ std::string utc_timestamp(std::chrono::system_clock::time_point when) {
     const sys_days day = floor<days>(seconds);
     const year_month_day date{day};
     const hh_mm_ss<std::chrono::seconds> time{seconds - day};
-    const auto two = [](long value) { return (value < 10 ? "0" : "") + std::to_string(value); };
+    const auto two = [](long long value) {
+        return (value < 10 ? "0" : "") + std::to_string(value);
+    };
     return std::to_string(static_cast<int>(date.year())) + "-" +
            two(static_cast<unsigned>(date.month())) + "-" + two(static_cast<unsigned>(date.day())) +
            "T" + two(time.hours().count()) + ":" + two(time.minutes().count()) + ":" +
-           two(static_cast<long>(time.seconds().count())) + "Z";
+           two(time.seconds().count()) + "Z";
 }
 
 SplitOutput split_abort_report(std::string_view output) {
