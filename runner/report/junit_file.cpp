@@ -23,7 +23,7 @@ Counts count(const std::vector<JunitFileCase>& cases) {
         ++counts.tests;
         if (completed.result.counts_as_failed())
             ++counts.failures;
-        if (completed.result.kind == CaseResult::ignored)
+        if (completed.result.kind == CaseResult::Kind::ignored)
             ++counts.skipped;
     }
     return counts;
@@ -61,20 +61,20 @@ std::string failure_element(const JunitFileCase& completed, std::string_view rep
     std::string type = "failure";
     std::string text(report);
     switch (completed.result.kind) {
-        case CaseResult::failed:
+        case CaseResult::Kind::failed:
             message = report.empty() ? "failed" : std::string(abort_message(report));
             break;
-        case CaseResult::failed_with_message:
+        case CaseResult::Kind::failed_with_message:
             message = first_line(completed.result.message);
             if (text.empty())
                 text = completed.result.message;
             break;
-        case CaseResult::failed_time_limit:
+        case CaseResult::Kind::failed_time_limit:
             message = "time limit exceeded";
             type = "timeout";
             break;
-        case CaseResult::ok:
-        case CaseResult::ignored:
+        case CaseResult::Kind::ok:
+        case CaseResult::Kind::ignored:
             return {};
     }
     std::string element =
@@ -85,7 +85,7 @@ std::string failure_element(const JunitFileCase& completed, std::string_view rep
 }
 
 std::string skipped_element(const JunitFileCase& completed) {
-    if (completed.result.kind != CaseResult::ignored)
+    if (completed.result.kind != CaseResult::Kind::ignored)
         return {};
     if (completed.descriptor->ignore_message)
         return "      <skipped" + attribute("message", *completed.descriptor->ignore_message) +

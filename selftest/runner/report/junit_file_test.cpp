@@ -31,20 +31,20 @@ TEST(JunitFileDocument, EveryKindOfResult) {
     const JunitFileSuite suite{"new_alarm_intake", "host", "2024-02-29T23:59:07Z",
                                milliseconds(1250)};
     const std::vector<JunitFileCase> cases = {
-        {&passes, {CaseResult::ok, {}}, milliseconds(0), ""},
-        {&prints, {CaseResult::ok, {}}, milliseconds(20), "a\r\nb<c>\x01\n"},
+        {&passes, {CaseResult::Kind::ok, {}}, milliseconds(0), ""},
+        {&prints, {CaseResult::Kind::ok, {}}, milliseconds(20), "a\r\nb<c>\x01\n"},
         {&fails,
-         {CaseResult::failed, {}},
+         {CaseResult::Kind::failed, {}},
          milliseconds(1500),
          "before\n\nthread 'fails' (7) panicked at tests/x.cpp:3:5:\nexpected \"ok\"; got <no>\n"
          "second line\n"},
         {&late,
-         {CaseResult::failed_with_message, "panicked after reporting success"},
+         {CaseResult::Kind::failed_with_message, "panicked after reporting success"},
          milliseconds(1),
          ""},
-        {&slow, {CaseResult::failed_time_limit, {}}, milliseconds(2000), ""},
-        {&ignored, {CaseResult::ignored, {}}, milliseconds(0), ""},
-        {&bare_ignored, {CaseResult::ignored, {}}, milliseconds(0), ""},
+        {&slow, {CaseResult::Kind::failed_time_limit, {}}, milliseconds(2000), ""},
+        {&ignored, {CaseResult::Kind::ignored, {}}, milliseconds(0), ""},
+        {&bare_ignored, {CaseResult::Kind::ignored, {}}, milliseconds(0), ""},
     };
     EXPECT_EQ(
         junit_file_document(suite, cases),
@@ -83,17 +83,18 @@ TEST(JunitFileDocument, EveryKindOfResult) {
 TEST(JunitFileDocument, FailureWithoutCapturedReport) {
     const CaseDescriptor fails = named("fails");
     const JunitFileSuite suite{"s", "h", "t", milliseconds(0)};
-    EXPECT_EQ(junit_file_document(suite, {{&fails, {CaseResult::failed, {}}, milliseconds(0), ""}}),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-              "<testsuites name=\"s\" tests=\"1\" failures=\"1\" errors=\"0\" skipped=\"0\" "
-              "time=\"0\">\n"
-              "  <testsuite name=\"s\" tests=\"1\" failures=\"1\" errors=\"0\" skipped=\"0\" "
-              "time=\"0\" timestamp=\"t\" hostname=\"h\">\n"
-              "    <testcase classname=\"s\" name=\"fails\" time=\"0\">\n"
-              "      <failure message=\"failed\" type=\"failure\"/>\n"
-              "    </testcase>\n"
-              "  </testsuite>\n"
-              "</testsuites>\n");
+    EXPECT_EQ(
+        junit_file_document(suite, {{&fails, {CaseResult::Kind::failed, {}}, milliseconds(0), ""}}),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<testsuites name=\"s\" tests=\"1\" failures=\"1\" errors=\"0\" skipped=\"0\" "
+        "time=\"0\">\n"
+        "  <testsuite name=\"s\" tests=\"1\" failures=\"1\" errors=\"0\" skipped=\"0\" "
+        "time=\"0\" timestamp=\"t\" hostname=\"h\">\n"
+        "    <testcase classname=\"s\" name=\"fails\" time=\"0\">\n"
+        "      <failure message=\"failed\" type=\"failure\"/>\n"
+        "    </testcase>\n"
+        "  </testsuite>\n"
+        "</testsuites>\n");
 }
 
 TEST(SplitAbortReport, TheLastReportToTheEnd) {
