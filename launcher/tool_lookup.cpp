@@ -58,6 +58,9 @@ Result<LaunchDescription, ToolLookupError> locate_tool(std::string_view name,
         fail("`" + variable + "` is unset\n" + lookup_help(variable), where);
     if (path_kind(*located) != PathKind::regular_file)
         return err(ToolLookupError{*located});
+    // A bare name was checked in the current directory; started bare, it would be searched
+    // for on PATH and could be another file.
+    located = program_as_checked(std::move(*located), platform_path_style());
 
     LaunchDescription description;
     if (std::optional<std::string> wrapper = get_env_text(wrapper_variable_name())) {
@@ -93,6 +96,12 @@ std::string fallback_tool_path(std::string_view suite_executable, std::string_vi
     path.append(name);
     path.append(style.executable_suffix);
     return path;
+}
+
+std::string program_as_checked(std::string located, const PathStyle& style) {
+    if (located.empty() || located.find_first_of(style.directory_marks) != std::string::npos)
+        return located;
+    return std::string(".") + style.separators.front() + located;
 }
 
 std::vector<std::string> split_wrapper_words(std::string_view value) {

@@ -38,11 +38,14 @@ struct PathStyle {
     std::string_view separators;
     /// Appended to a tool's name to form its file name.
     std::string_view executable_suffix;
+    /// Every character that gives a program a directory part, so that it is not searched for.
+    std::string_view directory_marks;
 };
 
-/// Windows: `\` and `/` end components, ".exe". POSIX: `/`, no suffix.
-inline constexpr PathStyle windows_path_style{"\\/", ".exe"};
-inline constexpr PathStyle posix_path_style{"/", ""};
+/// Windows: `\` and `/` end components, ".exe", a drive colon is a directory part too. POSIX:
+/// `/`, no suffix.
+inline constexpr PathStyle windows_path_style{"\\/", ".exe", "\\/:"};
+inline constexpr PathStyle posix_path_style{"/", "", "/"};
 
 /// The style of the platform this build runs on.
 const PathStyle& platform_path_style();
@@ -52,6 +55,11 @@ const PathStyle& platform_path_style();
 /// executable suffix appended.
 std::string fallback_tool_path(std::string_view suite_executable, std::string_view name,
                                const PathStyle& style);
+
+/// The program text that starts the file `located` names as the lookup checked it: a bare name
+/// was checked in the current directory, so it gets that directory's prefix (`./vorn`,
+/// `.\vorn`) instead of being searched for on PATH; any other text stays as it is.
+std::string program_as_checked(std::string located, const PathStyle& style);
 
 /// A wrapper command split at every single blank; empty words are kept, so an empty value is
 /// one empty word.

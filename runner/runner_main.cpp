@@ -8,6 +8,7 @@
 
 #include "base/std_streams.h"
 #include "runner/capture_hooks.h"
+#include "runner/ci_run.h"
 #include "runner/options/command_line.h"
 #include "runner/report/report.h"
 #include "runner/run_loop.h"
@@ -25,7 +26,7 @@ namespace {
 }
 
 PlatformResult<bool> run_cases_console(const RunConfig& config,
-                                       std::span<const CaseDescriptor> cases) {
+                                       std::span<const CaseDescriptor> cases, CiRun& ci) {
     const std::size_t workers = worker_count(config);
     PlatformResult<std::unique_ptr<RunReport>> made = RunReport::create(config, workers);
     if (!made)
@@ -34,10 +35,24 @@ PlatformResult<bool> run_cases_console(const RunConfig& config,
 
     const Stopwatch suite_clock;
     std::vector<CaseDescriptor> selected = select_cases(config, cases);
-    PlatformResult<void> ran = run_selected_cases(config, selected, cases.size(), workers, report);
+    ci.keep_own_shard(selected);
+    ci.bound_tool_runs(selected.size(), workers);
+    const std::unique_ptr<RunEventSink> sink = ci.observe(report);
+    PlatformResult<void> ran = run_selected_cases(config, selected, cases.size(), workers, *sink);
     if (!ran)
         return err(std::move(ran).error());
-    return report.run_finish(suite_clock.elapsed());
+    const std::chrono::nanoseconds elapsed = suite_clock.elapsed();
+    PlatformResult<bool> passed = report.run_finish(elapsed);
+    if (passed) {
+        if (Result<void, std::string> filed = ci.finish_run(elapsed); !filed)
+            exit_with_error_line("error: " + filed.error());
+    }
+    return passed;
+}
+
+void end_normally(CiRun& ci) {
+    if (Result<void, std::string> ended = ci.normal_end(); !ended)
+        exit_with_error_line("error: " + ended.error());
 }
 
 }  // namespace
@@ -55,27 +70,38 @@ void run_test_table(TestTable table) {
     if (const auto* refused = std::get_if<CommandLineError>(&outcome)) {
         exit_with_error_line("error: " + refused->text);
     }
-    const RunConfig& config = std::get<RunConfig>(outcome);
+    RunConfig& config = std::get<RunConfig>(outcome);
+    Result<std::unique_ptr<CiRun>, std::string> started =
+        CiRun::start(config, arguments.empty() ? std::string() : arguments.front());
+    if (!started)
+        exit_with_error_line("error: " + started.error());
+    std::unique_ptr<CiRun> ci_owner = std::move(started).value();
+    CiRun& ci = *ci_owner;
 
     if (config.list) {
-        const std::vector<CaseDescriptor> selected = select_cases(config, cases);
+        std::vector<CaseDescriptor> selected = select_cases(config, cases);
+        ci.keep_own_shard(selected);
         PlatformResult<void> listed = list_selected_cases(config, selected);
         if (!listed) {
             exit_with_error_line("error: io error when listing tests: " +
                                  listed.error().debug_text());
         }
+        end_normally(ci);
         return;
     }
 
     std::optional<CaptureHooks> hooks;
     if (!config.no_capture)
         hooks.emplace();
-    PlatformResult<bool> passed = run_cases_console(config, cases);
+    PlatformResult<bool> passed = run_cases_console(config, cases, ci);
     hooks.reset();
     if (!passed) {
+        // The process ends without unwinding: the half-made JUnit file goes now.
+        ci_owner.reset();
         exit_with_error_line("error: an I/O error stopped the test run: " +
                              passed.error().debug_text());
     }
+    end_normally(ci);
     if (!passed.value())
         exit_process(101);
 }

@@ -19,6 +19,9 @@
 namespace caserun {
 
 void prepare_this_process(int, char**) {
+    // A crashing suite or tool must end with its status, never wait at a dialog on a CI
+    // machine; started tools inherit the mode.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     // The report writes UTF-8 with line feeds alone; the C streams must not translate them.
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);

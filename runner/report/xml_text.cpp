@@ -106,4 +106,27 @@ std::string xml_attribute_value(std::string_view text) {
     return out;
 }
 
+std::string xml_element_text(std::string_view bytes) {
+    std::string out;
+    for (const char c : xml_safe_text(bytes)) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '\r':
+                out += "&#xD;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
 }  // namespace caserun

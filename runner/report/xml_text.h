@@ -26,4 +26,9 @@ std::string xml_cdata_form(std::string_view bytes);
 /// blanks. Every other byte is kept.
 std::string xml_attribute_value(std::string_view text);
 
+/// The text of `xml_safe_text` as element content with its line breaks kept: `&`, `<` and `>`
+/// become entity references and a carriage return becomes "&#xD;", so that it survives the
+/// parser's line-end normalisation; line feeds and tabs stay as they are.
+std::string xml_element_text(std::string_view bytes);
+
 }  // namespace caserun

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "base/case_abort.h"
 #include "base/debug_text.h"
 #include "base/environment.h"
@@ -55,6 +57,36 @@ INSTANTIATE_TEST_SUITE_P(
         FallbackCase{"posix_backslash_is_part_of_a_name", &posix_path_style, "/b/a\\suites/x",
                      "/b/a\\suites/vorn"},
         FallbackCase{"posix_no_directory", &posix_path_style, "x", "vorn"}),
+    ByLabel());
+
+struct CheckedCase {
+    const char* label;
+    const PathStyle* style;
+    std::string located;
+    std::string program;
+};
+
+class ProgramAsChecked : public ::testing::TestWithParam<CheckedCase> {};
+
+TEST_P(ProgramAsChecked, ABareNameKeepsTheCurrentDirectory) {
+    EXPECT_EQ(program_as_checked(GetParam().located, *GetParam().style), GetParam().program);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ProgramAsChecked,
+    ::testing::Values(
+        CheckedCase{"posix_bare", &posix_path_style, "vorn", "./vorn"},
+        CheckedCase{"posix_relative", &posix_path_style, "bin/vorn", "bin/vorn"},
+        CheckedCase{"posix_dot_relative", &posix_path_style, "./vorn", "./vorn"},
+        CheckedCase{"posix_absolute", &posix_path_style, "/b/vorn", "/b/vorn"},
+        CheckedCase{"posix_backslash_is_part_of_a_name", &posix_path_style, "a\\vorn", "./a\\vorn"},
+        CheckedCase{"posix_colon_is_part_of_a_name", &posix_path_style, "c:vorn", "./c:vorn"},
+        CheckedCase{"posix_empty_stays_empty", &posix_path_style, "", ""},
+        CheckedCase{"windows_bare", &windows_path_style, "vorn.exe", ".\\vorn.exe"},
+        CheckedCase{"windows_relative", &windows_path_style, "bin\\vorn.exe", "bin\\vorn.exe"},
+        CheckedCase{"windows_forward_slash", &windows_path_style, "bin/vorn.exe", "bin/vorn.exe"},
+        CheckedCase{"windows_drive_relative", &windows_path_style, "C:vorn.exe", "C:vorn.exe"},
+        CheckedCase{"windows_absolute", &windows_path_style, "C:\\b\\vorn.exe", "C:\\b\\vorn.exe"}),
     ByLabel());
 
 struct SplitCase {
@@ -231,6 +263,57 @@ TEST_F(LocateTool, AbortListsTheNamesThatHaveAToolPathVariable) {
                   "`CASERUN_BIN_caserun_absent_tool` is unset\n"
                   "help: available binary names are \"A\", \"B\"");
     }
+}
+
+// A bare name in the variable, with one file of that name in the current directory and another
+// on PATH: the lookup checks the first, so the first is the one that runs.
+class LocateToolBareName : public LocateTool {
+  protected:
+    void SetUp() override {
+        LocateTool::SetUp();
+        saved_directory_ = std::filesystem::current_path();
+        std::filesystem::create_directory(files_.path("here"));
+        std::filesystem::create_directory(files_.path("on_path"));
+        // The one on PATH is another program: without PROBE_OUTPUT it records nothing and
+        // exits with status 2.
+        std::filesystem::copy_file(join(join(join(CASERUN_TEST_HELPERS_DIR, "lookup"), "suites"),
+                                        std::string("locate_probe") + CASERUN_TEST_EXE_SUFFIX),
+                                   join(files_.path("on_path"), bare_name()));
+        std::filesystem::current_path(files_.path("here"));
+    }
+    void TearDown() override {
+        std::filesystem::current_path(saved_directory_);
+        LocateTool::TearDown();
+    }
+    static std::string bare_name() { return std::string("vorn") + CASERUN_TEST_EXE_SUFFIX; }
+    void put_double_here() {
+        std::filesystem::copy_file(helper_program("tool_double"),
+                                   join(files_.path("here"), bare_name()));
+    }
+
+  private:
+    std::filesystem::path saved_directory_;
+};
+
+TEST_F(LocateToolBareName, StartsTheFileCheckedInTheCurrentDirectory) {
+    put_double_here();
+    const ScopedVariable path("PATH", files_.path("on_path"));
+    set("CASERUN_BIN_vorn", bare_name());
+    auto located = locate_tool("vorn");
+    ASSERT_TRUE(located.ok()) << located.error().debug_text();
+    EXPECT_EQ(located.value().program, join(".", bare_name()));
+    LaunchDescription description = std::move(located).value();
+    files_.record_into(description, "record");
+    EXPECT_EQ(run_or_fail(description).status, 0u);
+    EXPECT_FALSE(files_.record("record").all("arg").empty());
+}
+
+TEST_F(LocateToolBareName, WithoutAFileInTheCurrentDirectoryTheLookupFails) {
+    const ScopedVariable path("PATH", files_.path("on_path"));
+    set("CASERUN_BIN_vorn", bare_name());
+    auto located = locate_tool("vorn");
+    ASSERT_FALSE(located.ok());
+    EXPECT_EQ(located.error().path, bare_name());
 }
 
 // The probe runs from lookup/suites/, with the double copied to lookup/located_double.

@@ -39,6 +39,15 @@ inline SuiteRun run_suite(std::string_view program, const std::vector<std::strin
                                              {"CASERUN_UNSTABLE", "1"}}) {
         description.environment.set(name, value);
     }
+    // An engine running these tests must not shard, filter or time the suites they start;
+    // an empty value counts as unset.
+    for (const char* name :
+         {"TEST_TOTAL_SHARDS", "TEST_SHARD_INDEX", "CASERUN_TOTAL_SHARDS", "CASERUN_SHARD_INDEX",
+          "TEST_SHARD_STATUS_FILE", "TESTBRIDGE_TEST_ONLY", "TEST_PREMATURE_EXIT_FILE",
+          "XML_OUTPUT_FILE", "CASERUN_JUNIT_FILE", "CASERUN_JUNIT_SUITE", "CASERUN_TOOL_TIMEOUT",
+          "TEST_TIMEOUT"}) {
+        description.environment.set(name, "");
+    }
     for (const auto& [name, value] : env)
         description.environment.set(name, value);
     PlatformResult<CapturedRun> run = run_captured(description);

@@ -1,0 +1,185 @@
+#include "runner/report/junit_file.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "runner/report/json_text.h"
+#include "runner/report/report_file.h"
+#include "runner/report/xml_text.h"
+
+namespace caserun {
+
+namespace {
+
+struct Counts {
+    std::uint64_t tests = 0;
+    std::uint64_t failures = 0;
+    std::uint64_t skipped = 0;
+};
+
+Counts count(const std::vector<JunitFileCase>& cases) {
+    Counts counts;
+    for (const JunitFileCase& completed : cases) {
+        ++counts.tests;
+        if (completed.result.counts_as_failed())
+            ++counts.failures;
+        if (completed.result.kind == CaseResult::Kind::ignored)
+            ++counts.skipped;
+    }
+    return counts;
+}
+
+std::string attribute(std::string_view name, std::string_view value) {
+    return " " + std::string(name) + "=\"" + xml_attribute_value(value) + '"';
+}
+
+std::string seconds_text(std::chrono::nanoseconds time) {
+    return real_text(seconds_of(time));
+}
+
+std::string count_attributes(const Counts& counts, std::chrono::nanoseconds time) {
+    return attribute("tests", std::to_string(counts.tests)) +
+           attribute("failures", std::to_string(counts.failures)) + attribute("errors", "0") +
+           attribute("skipped", std::to_string(counts.skipped)) +
+           attribute("time", seconds_text(time));
+}
+
+std::string_view first_line(std::string_view text) {
+    return text.substr(0, text.find('\n'));
+}
+
+// The message of an abort report: the line after its "thread '...' panicked at ...:" line.
+std::string_view abort_message(std::string_view report) {
+    const std::size_t header_end = report.find('\n');
+    if (header_end == std::string_view::npos)
+        return {};
+    return first_line(report.substr(header_end + 1));
+}
+
+std::string failure_element(const JunitFileCase& completed, std::string_view report) {
+    std::string message;
+    std::string type = "failure";
+    std::string text(report);
+    switch (completed.result.kind) {
+        case CaseResult::Kind::failed:
+            message = report.empty() ? "failed" : std::string(abort_message(report));
+            break;
+        case CaseResult::Kind::failed_with_message:
+            message = first_line(completed.result.message);
+            if (text.empty())
+                text = completed.result.message;
+            break;
+        case CaseResult::Kind::failed_time_limit:
+            message = "time limit exceeded";
+            type = "timeout";
+            break;
+        case CaseResult::Kind::ok:
+        case CaseResult::Kind::ignored:
+            return {};
+    }
+    std::string element =
+        "      <failure" + attribute("message", message) + attribute("type", type);
+    if (text.empty())
+        return element + "/>\n";
+    return element + ">" + xml_element_text(text) + "</failure>\n";
+}
+
+std::string skipped_element(const JunitFileCase& completed) {
+    if (completed.result.kind != CaseResult::Kind::ignored)
+        return {};
+    if (completed.descriptor->ignore_message)
+        return "      <skipped" + attribute("message", *completed.descriptor->ignore_message) +
+               "/>\n";
+    return "      <skipped/>\n";
+}
+
+std::string testcase_element(const JunitFileCase& completed, std::string_view suite_name) {
+    std::string element = "    <testcase" + attribute("classname", suite_name) +
+                          attribute("name", completed.descriptor->name) +
+                          attribute("time", seconds_text(completed.time));
+    const SplitOutput split = completed.result.counts_as_failed()
+                                  ? split_abort_report(completed.output)
+                                  : SplitOutput{completed.output, {}};
+    std::string inner = failure_element(completed, split.abort_report) + skipped_element(completed);
+    if (!split.printed.empty())
+        inner += "      <system-out>" + xml_element_text(split.printed) + "</system-out>\n";
+    if (inner.empty())
+        return element + "/>\n";
+    return element + ">\n" + inner + "    </testcase>\n";
+}
+
+}  // namespace
+
+std::string junit_file_document(const JunitFileSuite& suite,
+                                const std::vector<JunitFileCase>& cases) {
+    const Counts counts = count(cases);
+    std::string document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    document += "<testsuites" + attribute("name", suite.name) +
+                count_attributes(counts, suite.time) + ">\n";
+    document += "  <testsuite" + attribute("name", suite.name) +
+                count_attributes(counts, suite.time) + attribute("timestamp", suite.timestamp) +
+                attribute("hostname", suite.hostname) + ">\n";
+    for (const JunitFileCase& completed : cases)
+        document += testcase_element(completed, suite.name);
+    document += "  </testsuite>\n</testsuites>\n";
+    return document;
+}
+
+std::string utc_timestamp(std::chrono::system_clock::time_point when) {
+    using namespace std::chrono;
+    const sys_seconds seconds = floor<std::chrono::seconds>(when);
+    const sys_days day = floor<days>(seconds);
+    const year_month_day date{day};
+    const hh_mm_ss<std::chrono::seconds> time{seconds - day};
+    const auto two = [](long long value) {
+        return (value < 10 ? "0" : "") + std::to_string(value);
+    };
+    return std::to_string(static_cast<int>(date.year())) + "-" +
+           two(static_cast<unsigned>(date.month())) + "-" + two(static_cast<unsigned>(date.day())) +
+           "T" + two(time.hours().count()) + ":" + two(time.minutes().count()) + ":" +
+           two(time.seconds().count()) + "Z";
+}
+
+SplitOutput split_abort_report(std::string_view output) {
+    static constexpr std::string_view start = "\nthread '";
+    for (std::size_t at = output.rfind(start); at != std::string_view::npos;
+         at = at == 0 ? std::string_view::npos : output.rfind(start, at - 1)) {
+        const std::string_view header = first_line(output.substr(at + 1));
+        if (header.find(") panicked at ") != std::string_view::npos && header.ends_with(':'))
+            return SplitOutput{output.substr(0, at), output.substr(at + 1)};
+    }
+    return SplitOutput{output, {}};
+}
+
+PlatformResult<std::unique_ptr<JunitFile>> JunitFile::create(const std::string& path,
+                                                             std::string suite_name) {
+    PlatformResult<std::unique_ptr<ReportFile>> file = ReportFile::create(path);
+    if (!file)
+        return err(std::move(file).error());
+    std::unique_ptr<JunitFile> junit(new JunitFile());
+    junit->file_ = std::move(file).value();
+    junit->suite_.name = std::move(suite_name);
+    junit->suite_.hostname = host_name();
+    junit->suite_.timestamp = utc_timestamp(std::chrono::system_clock::now());
+    return junit;
+}
+
+JunitFile::~JunitFile() = default;
+
+void JunitFile::add(JunitFileCase completed) {
+    cases_.push_back(std::move(completed));
+}
+
+PlatformResult<void> JunitFile::finish(std::chrono::nanoseconds elapsed) {
+    suite_.time = elapsed;
+    // Parallel runs report in completion order; the file lists cases by name, as the table does.
+    std::stable_sort(cases_.begin(), cases_.end(),
+                     [](const JunitFileCase& a, const JunitFileCase& b) {
+                         return a.descriptor->name < b.descriptor->name;
+                     });
+    if (auto written = file_->write(junit_file_document(suite_, cases_)); !written)
+        return written;
+    return file_->commit();
+}
+
+}  // namespace caserun

@@ -1,0 +1,72 @@
+#pragma once
+// The JUnit file for CI consumers: one document per run, written beside the console report,
+// with a suite name that keeps the runs of different builds apart, the real time of every case,
+// failure messages and the captured output.
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/platform_error.h"
+#include "runner/case_descriptor.h"
+#include "runner/case_result.h"
+
+namespace caserun {
+
+class ReportFile;
+
+/// One case of the document.
+struct JunitFileCase {
+    const CaseDescriptor* descriptor = nullptr;
+    CaseResult result;
+    std::chrono::nanoseconds time{0};
+    std::string output;
+};
+
+/// What the document says about the run as a whole.
+struct JunitFileSuite {
+    std::string name;
+    std::string hostname;
+    /// ISO 8601 in UTC, as `utc_timestamp` writes it.
+    std::string timestamp;
+    std::chrono::nanoseconds time{0};
+};
+
+/// The whole document, with its cases in the order given.
+std::string junit_file_document(const JunitFileSuite& suite,
+                                const std::vector<JunitFileCase>& cases);
+
+/// "YYYY-MM-DDThh:mm:ssZ".
+std::string utc_timestamp(std::chrono::system_clock::time_point when);
+
+/// Captured output split at the last abort report in it: what the case printed before, and
+/// the report from its "thread '" line to the end (empty when there is none).
+struct SplitOutput {
+    std::string_view printed;
+    std::string_view abort_report;
+};
+SplitOutput split_abort_report(std::string_view output);
+
+/// The document of one run, collected case by case and written at the end.
+class JunitFile {
+  public:
+    /// Prepares `path` (see `ReportFile::create`) for the run of suite `suite_name`, which
+    /// starts now.
+    static PlatformResult<std::unique_ptr<JunitFile>> create(const std::string& path,
+                                                             std::string suite_name);
+    ~JunitFile();
+
+    void add(JunitFileCase completed);
+    /// Writes the document and moves it under its name.
+    PlatformResult<void> finish(std::chrono::nanoseconds elapsed);
+
+  private:
+    JunitFile() = default;
+    std::unique_ptr<ReportFile> file_;
+    JunitFileSuite suite_;
+    std::vector<JunitFileCase> cases_;
+};
+
+}  // namespace caserun

@@ -1,0 +1,48 @@
+#pragma once
+// A report file that appears under its name only when it is complete: written under a
+// temporary name in the same directory, then renamed onto its name. A run that is killed leaves
+// at most the temporary file, never a cut-off document under the name consumers read.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/platform_error.h"
+
+namespace caserun {
+
+class ReportFile {
+  public:
+    /// Removes a file left at `target` by an earlier run, then creates the temporary file
+    /// "<target>.<process id>.tmp" beside it, so that a target that cannot be written fails
+    /// here, before the run. The handle is never inherited by a started tool.
+    static PlatformResult<std::unique_ptr<ReportFile>> create(const std::string& target);
+    ReportFile(const ReportFile&) = delete;
+    ReportFile& operator=(const ReportFile&) = delete;
+    /// Closes the file and removes the temporary file unless `commit` moved it.
+    ~ReportFile();
+
+    /// Appends `bytes` to the temporary file.
+    PlatformResult<void> write(std::string_view bytes);
+    /// Closes the temporary file and renames it onto the target, replacing what is there.
+    PlatformResult<void> commit();
+
+    const std::string& temporary_path() const { return temporary_; }
+
+  private:
+    ReportFile(std::intptr_t native, std::string target, std::string temporary)
+        : native_(native), target_(std::move(target)), temporary_(std::move(temporary)) {}
+    void close();
+
+    /// A descriptor on POSIX, a `HANDLE` on Windows; -1 once closed.
+    std::intptr_t native_;
+    std::string target_;
+    std::string temporary_;
+    bool committed_ = false;
+};
+
+/// The machine's host name, or "localhost" when the platform cannot tell.
+std::string host_name();
+
+}  // namespace caserun

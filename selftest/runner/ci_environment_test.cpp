@@ -1,0 +1,249 @@
+// The engine settings read from the environment, the bound of a tool run, and the split of
+// the selected cases into shards.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "runner/ci_environment.h"
+#include "runner/shards.h"
+
+namespace caserun {
+namespace {
+
+using std::chrono::nanoseconds;
+using Variables = std::map<std::string, std::string>;
+
+Result<CiSettings, std::string> read(const Variables& variables) {
+    return read_ci_settings([&](std::string_view name) -> std::optional<std::string> {
+        const auto found = variables.find(std::string(name));
+        if (found == variables.end())
+            return std::nullopt;
+        return found->second;
+    });
+}
+
+struct ShardCase {
+    const char* label;
+    Variables variables;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> shard;
+    std::string error;
+};
+
+class ShardVariables : public ::testing::TestWithParam<ShardCase> {};
+
+TEST_P(ShardVariables, GiveTheShardOrTheErrorLine) {
+    const Result<CiSettings, std::string> settings = read(GetParam().variables);
+    if (!GetParam().error.empty()) {
+        ASSERT_FALSE(settings.ok());
+        EXPECT_EQ(settings.error(), GetParam().error);
+        return;
+    }
+    ASSERT_TRUE(settings.ok()) << settings.error();
+    ASSERT_EQ(settings->shard.has_value(), GetParam().shard.has_value());
+    if (GetParam().shard) {
+        EXPECT_EQ(settings->shard->total, GetParam().shard->first);
+        EXPECT_EQ(settings->shard->index, GetParam().shard->second);
+    }
+}
+
+std::string ShardLabel(const ::testing::TestParamInfo<ShardCase>& info) {
+    return info.param.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ShardVariables,
+    ::testing::Values(
+        ShardCase{"none", {}, std::nullopt, ""},
+        ShardCase{
+            "engine_pair", {{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "2"}}, {{3, 2}}, ""},
+        ShardCase{"own_pair",
+                  {{"CASERUN_TOTAL_SHARDS", "4"}, {"CASERUN_SHARD_INDEX", "0"}},
+                  {{4, 0}},
+                  ""},
+        ShardCase{"own_pair_wins",
+                  {{"CASERUN_TOTAL_SHARDS", "4"},
+                   {"CASERUN_SHARD_INDEX", "1"},
+                   {"TEST_TOTAL_SHARDS", "2"},
+                   {"TEST_SHARD_INDEX", "0"}},
+                  {{4, 1}},
+                  ""},
+        ShardCase{"empty_values_are_absent",
+                  {{"TEST_TOTAL_SHARDS", ""}, {"TEST_SHARD_INDEX", ""}},
+                  std::nullopt,
+                  ""},
+        ShardCase{
+            "one_shard", {{"TEST_TOTAL_SHARDS", "1"}, {"TEST_SHARD_INDEX", "0"}}, {{1, 0}}, ""},
+        ShardCase{"total_alone",
+                  {{"TEST_TOTAL_SHARDS", "3"}},
+                  std::nullopt,
+                  "TEST_TOTAL_SHARDS is set but TEST_SHARD_INDEX is not"},
+        ShardCase{"index_alone",
+                  {{"TEST_SHARD_INDEX", "0"}},
+                  std::nullopt,
+                  "TEST_SHARD_INDEX is set but TEST_TOTAL_SHARDS is not"},
+        ShardCase{"own_mixed_with_engine",
+                  {{"CASERUN_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "0"}},
+                  std::nullopt,
+                  "CASERUN_TOTAL_SHARDS is set but CASERUN_SHARD_INDEX is not"},
+        ShardCase{"not_a_number",
+                  {{"TEST_TOTAL_SHARDS", "three"}, {"TEST_SHARD_INDEX", "0"}},
+                  std::nullopt,
+                  "TEST_TOTAL_SHARDS is `three`, should be a number"},
+        ShardCase{"negative_index",
+                  {{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "-1"}},
+                  std::nullopt,
+                  "TEST_SHARD_INDEX is `-1`, should be a number"},
+        ShardCase{"zero_total",
+                  {{"TEST_TOTAL_SHARDS", "0"}, {"TEST_SHARD_INDEX", "0"}},
+                  std::nullopt,
+                  "TEST_TOTAL_SHARDS is `0`, should be at least 1"},
+        ShardCase{"index_equal_to_total",
+                  {{"CASERUN_TOTAL_SHARDS", "3"}, {"CASERUN_SHARD_INDEX", "3"}},
+                  std::nullopt,
+                  "CASERUN_SHARD_INDEX is `3`, should be less than CASERUN_TOTAL_SHARDS (3)"}),
+    ShardLabel);
+
+TEST(CiSettings, FilesFilterAndSuiteName) {
+    const Result<CiSettings, std::string> settings =
+        read({{"TEST_SHARD_STATUS_FILE", "status"},
+              {"TESTBRIDGE_TEST_ONLY", "stdin"},
+              {"TEST_PREMATURE_EXIT_FILE", "premature"},
+              {"XML_OUTPUT_FILE", "engine.xml"},
+              {"CASERUN_JUNIT_FILE", "own.xml"},
+              {"CASERUN_JUNIT_SUITE", "windows"}});
+    ASSERT_TRUE(settings.ok()) << settings.error();
+    EXPECT_EQ(settings->shard_status_file, "status");
+    EXPECT_EQ(settings->extra_filter, "stdin");
+    EXPECT_EQ(settings->premature_exit_file, "premature");
+    EXPECT_EQ(settings->junit_file, "own.xml");
+    EXPECT_EQ(settings->junit_suite_name, "windows");
+    EXPECT_EQ(read({{"XML_OUTPUT_FILE", "engine.xml"}})->junit_file, "engine.xml");
+    EXPECT_EQ(read({{"XML_OUTPUT_FILE", "engine.xml"}, {"CASERUN_JUNIT_FILE", ""}})->junit_file,
+              "engine.xml");
+}
+
+TEST(CiSettings, BadTimeoutsGiveTheErrorLine) {
+    const auto tool = read({{"CASERUN_TOOL_TIMEOUT", "1.2.3"}});
+    ASSERT_FALSE(tool.ok());
+    EXPECT_EQ(tool.error(),
+              "CASERUN_TOOL_TIMEOUT is `1.2.3`, should be a number of seconds such as 30 or 2.5");
+    const auto engine = read({{"TEST_TIMEOUT", "5m"}});
+    ASSERT_FALSE(engine.ok());
+    EXPECT_EQ(engine.error(),
+              "TEST_TIMEOUT is `5m`, should be a number of seconds such as 30 or 2.5");
+    const auto both = read({{"CASERUN_TOOL_TIMEOUT", "2.5"}, {"TEST_TIMEOUT", "300"}});
+    ASSERT_TRUE(both.ok()) << both.error();
+    EXPECT_EQ(both->tool_timeout, nanoseconds(2'500'000'000));
+    EXPECT_EQ(both->engine_timeout, nanoseconds(300'000'000'000));
+}
+
+TEST(ParseSeconds, AcceptsDecimalSeconds) {
+    const std::vector<std::pair<std::string, std::optional<nanoseconds>>> table = {
+        {"0", nanoseconds(0)},
+        {"12", nanoseconds(12'000'000'000)},
+        {"0.5", nanoseconds(500'000'000)},
+        {".25", nanoseconds(250'000'000)},
+        {"3.", nanoseconds(3'000'000'000)},
+        {"1.000000001", nanoseconds(1'000'000'001)},
+        {"1.0000000019", nanoseconds(1'000'000'001)},
+        {"99999999999999999999", nanoseconds::max()},
+        {"", std::nullopt},
+        {".", std::nullopt},
+        {"-1", std::nullopt},
+        {"+1", std::nullopt},
+        {"1e3", std::nullopt},
+        {" 1", std::nullopt},
+        {"1.5.", std::nullopt},
+    };
+    for (const auto& [text, expected] : table)
+        EXPECT_EQ(parse_seconds(text), expected) << text;
+}
+
+TEST(ToolTimeBound, OwnSettingElseTheEngineTimeoutSharedByRounds) {
+    const auto s = [](std::int64_t seconds) { return nanoseconds(seconds * 1'000'000'000); };
+    struct Row {
+        std::optional<nanoseconds> tool;
+        std::optional<nanoseconds> engine;
+        std::size_t cases;
+        std::size_t workers;
+        std::optional<nanoseconds> bound;
+    };
+    const std::vector<Row> table = {
+        {std::nullopt, std::nullopt, 3, 1, std::nullopt},
+        {s(5), std::nullopt, 3, 1, s(5)},
+        {s(5), s(300), 3, 1, s(5)},
+        {nanoseconds(0), s(300), 3, 1, std::nullopt},
+        {std::nullopt, s(300), 3, 1, s(90)},
+        {std::nullopt, s(300), 3, 3, s(270)},
+        {std::nullopt, s(300), 3, 8, s(270)},
+        {std::nullopt, s(300), 4, 3, s(135)},
+        {std::nullopt, s(300), 50, 8, nanoseconds(270'000'000'000 / 7)},
+        {std::nullopt, s(300), 0, 4, s(270)},
+        {std::nullopt, s(300), 3, 0, s(90)},
+        {std::nullopt, nanoseconds(0), 3, 1, std::nullopt},
+        {std::nullopt, nanoseconds(1), 3, 1, nanoseconds(1)},
+        {std::nullopt, nanoseconds::max(), 1, 1,
+         nanoseconds(nanoseconds::max().count() / 10 * 9 +
+                     nanoseconds::max().count() % 10 * 9 / 10)},
+    };
+    for (std::size_t row = 0; row < table.size(); ++row) {
+        const Row& r = table[row];
+        EXPECT_EQ(tool_time_bound(r.tool, r.engine, r.cases, r.workers), r.bound) << "row " << row;
+    }
+}
+
+TEST(ExecutableStem, DropsTheDirectoryAndTheExeEnding) {
+    const std::vector<std::pair<std::string, std::string>> table = {
+        {"/b/suites/new_alarm_intake", "new_alarm_intake"},
+        {"Z:\\b\\suites\\new_alarm_intake.exe", "new_alarm_intake"},
+        {"suites/new_alarm_intake.EXE", "new_alarm_intake"},
+        {"new_alarm_intake", "new_alarm_intake"},
+        {".exe", ".exe"},
+        {"a.exe.x", "a.exe.x"},
+        {"", ""},
+    };
+    for (const auto& [path, stem] : table)
+        EXPECT_EQ(executable_stem(path), stem) << path;
+}
+
+std::vector<CaseDescriptor> numbered_cases(std::size_t count, std::vector<std::string>& names) {
+    names.clear();
+    for (std::size_t i = 0; i < count; ++i)
+        names.push_back("case_" + std::to_string(100 + i));
+    std::vector<CaseDescriptor> cases;
+    for (const std::string& name : names) {
+        CaseDescriptor descriptor;
+        descriptor.name = name;
+        cases.push_back(descriptor);
+    }
+    return cases;
+}
+
+TEST(KeepShard, EveryCaseInExactlyOneShardByPosition) {
+    for (const std::size_t count : {std::size_t{0}, std::size_t{3}, std::size_t{50}}) {
+        std::vector<std::string> names;
+        const std::vector<CaseDescriptor> all = numbered_cases(count, names);
+        for (std::uint64_t total = 1; total <= 5; ++total) {
+            std::vector<std::string> seen;
+            for (std::uint64_t index = 0; index < total; ++index) {
+                std::vector<CaseDescriptor> part = all;
+                keep_shard(part, ShardSelection{total, index});
+                for (std::size_t at = 0; at < part.size(); ++at) {
+                    // The position in the whole list is `index + at * total`.
+                    EXPECT_EQ(part[at].name, names[index + at * total]);
+                    seen.emplace_back(part[at].name);
+                }
+            }
+            std::sort(seen.begin(), seen.end());
+            EXPECT_EQ(seen, names) << count << " cases, " << total << " shards";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace caserun

@@ -1,0 +1,140 @@
+// The JUnit file's document: every byte for each kind of result, the abort report split off
+// the captured output, and the timestamp.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "runner/report/junit_file.h"
+
+namespace caserun {
+namespace {
+
+using std::chrono::milliseconds;
+
+CaseDescriptor named(std::string_view name) {
+    CaseDescriptor descriptor;
+    descriptor.name = name;
+    return descriptor;
+}
+
+TEST(JunitFileDocument, EveryKindOfResult) {
+    const CaseDescriptor passes = named("passes");
+    const CaseDescriptor prints = named("prints");
+    const CaseDescriptor fails = named("fails<&>");
+    const CaseDescriptor late = named("late");
+    const CaseDescriptor slow = named("slow");
+    CaseDescriptor ignored = named("ignored");
+    ignored.ignore = true;
+    ignored.ignore_message = "needs \"a\" fix";
+    const CaseDescriptor bare_ignored = named("bare_ignored");
+    const JunitFileSuite suite{"new_alarm_intake", "host", "2024-02-29T23:59:07Z",
+                               milliseconds(1250)};
+    const std::vector<JunitFileCase> cases = {
+        {&passes, {CaseResult::Kind::ok, {}}, milliseconds(0), ""},
+        {&prints, {CaseResult::Kind::ok, {}}, milliseconds(20), "a\r\nb<c>\x01\n"},
+        {&fails,
+         {CaseResult::Kind::failed, {}},
+         milliseconds(1500),
+         "before\n\nthread 'fails' (7) panicked at tests/x.cpp:3:5:\nexpected \"ok\"; got <no>\n"
+         "second line\n"},
+        {&late,
+         {CaseResult::Kind::failed_with_message, "panicked after reporting success"},
+         milliseconds(1),
+         ""},
+        {&slow, {CaseResult::Kind::failed_time_limit, {}}, milliseconds(2000), ""},
+        {&ignored, {CaseResult::Kind::ignored, {}}, milliseconds(0), ""},
+        {&bare_ignored, {CaseResult::Kind::ignored, {}}, milliseconds(0), ""},
+    };
+    EXPECT_EQ(
+        junit_file_document(suite, cases),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<testsuites name=\"new_alarm_intake\" tests=\"7\" failures=\"3\" errors=\"0\" "
+        "skipped=\"2\" time=\"1.25\">\n"
+        "  <testsuite name=\"new_alarm_intake\" tests=\"7\" failures=\"3\" errors=\"0\" "
+        "skipped=\"2\" time=\"1.25\" timestamp=\"2024-02-29T23:59:07Z\" hostname=\"host\">\n"
+        "    <testcase classname=\"new_alarm_intake\" name=\"passes\" time=\"0\"/>\n"
+        "    <testcase classname=\"new_alarm_intake\" name=\"prints\" time=\"0.02\">\n"
+        "      <system-out>a&#xD;\nb&lt;c&gt;\xEF\xBF\xBD\n</system-out>\n"
+        "    </testcase>\n"
+        "    <testcase classname=\"new_alarm_intake\" name=\"fails&lt;&amp;&gt;\" time=\"1.5\">\n"
+        "      <failure message=\"expected &quot;ok&quot;; got &lt;no&gt;\" type=\"failure\">"
+        "thread 'fails' (7) panicked at tests/x.cpp:3:5:\nexpected \"ok\"; got &lt;no&gt;\n"
+        "second line\n</failure>\n"
+        "      <system-out>before\n</system-out>\n"
+        "    </testcase>\n"
+        "    <testcase classname=\"new_alarm_intake\" name=\"late\" time=\"0.001\">\n"
+        "      <failure message=\"panicked after reporting success\" type=\"failure\">"
+        "panicked after reporting success</failure>\n"
+        "    </testcase>\n"
+        "    <testcase classname=\"new_alarm_intake\" name=\"slow\" time=\"2\">\n"
+        "      <failure message=\"time limit exceeded\" type=\"timeout\"/>\n"
+        "    </testcase>\n"
+        "    <testcase classname=\"new_alarm_intake\" name=\"ignored\" time=\"0\">\n"
+        "      <skipped message=\"needs &quot;a&quot; fix\"/>\n"
+        "    </testcase>\n"
+        "    <testcase classname=\"new_alarm_intake\" name=\"bare_ignored\" time=\"0\">\n"
+        "      <skipped/>\n"
+        "    </testcase>\n"
+        "  </testsuite>\n"
+        "</testsuites>\n");
+}
+
+TEST(JunitFileDocument, FailureWithoutCapturedReport) {
+    const CaseDescriptor fails = named("fails");
+    const JunitFileSuite suite{"s", "h", "t", milliseconds(0)};
+    EXPECT_EQ(
+        junit_file_document(suite, {{&fails, {CaseResult::Kind::failed, {}}, milliseconds(0), ""}}),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<testsuites name=\"s\" tests=\"1\" failures=\"1\" errors=\"0\" skipped=\"0\" "
+        "time=\"0\">\n"
+        "  <testsuite name=\"s\" tests=\"1\" failures=\"1\" errors=\"0\" skipped=\"0\" "
+        "time=\"0\" timestamp=\"t\" hostname=\"h\">\n"
+        "    <testcase classname=\"s\" name=\"fails\" time=\"0\">\n"
+        "      <failure message=\"failed\" type=\"failure\"/>\n"
+        "    </testcase>\n"
+        "  </testsuite>\n"
+        "</testsuites>\n");
+}
+
+TEST(SplitAbortReport, TheLastReportToTheEnd) {
+    struct Row {
+        std::string output;
+        std::string printed;
+        std::string report;
+    };
+    const std::vector<Row> table = {
+        {"", "", ""},
+        {"just output\n", "just output\n", ""},
+        {"\nthread 'a' (1) panicked at f.cpp:1:2:\nm\n", "",
+         "thread 'a' (1) panicked at f.cpp:1:2:\nm\n"},
+        {"out\n\nthread 'a' (1) panicked at f.cpp:1:2:\nm\n\nthread 'b' (2) panicked at "
+         "g:3:4:\nn\n",
+         "out\n\nthread 'a' (1) panicked at f.cpp:1:2:\nm\n",
+         "thread 'b' (2) panicked at g:3:4:\nn\n"},
+        {"\nthread 'x' said hello\n", "\nthread 'x' said hello\n", ""},
+        {"\nthread 'a' (1) panicked at f:1:2:\nm\n\nthread 'not a report\n", "",
+         "thread 'a' (1) panicked at f:1:2:\nm\n\nthread 'not a report\n"},
+    };
+    for (const Row& row : table) {
+        const SplitOutput split = split_abort_report(row.output);
+        EXPECT_EQ(split.printed, row.printed) << row.output;
+        EXPECT_EQ(split.abort_report, row.report) << row.output;
+    }
+}
+
+TEST(UtcTimestamp, IsoFormInUtc) {
+    using namespace std::chrono;
+    const std::vector<std::pair<sys_seconds, std::string>> table = {
+        {sys_days{1970y / January / 1}, "1970-01-01T00:00:00Z"},
+        {sys_days{2024y / February / 29} + hours(23) + minutes(59) + seconds(7),
+         "2024-02-29T23:59:07Z"},
+        {sys_days{2031y / December / 9} + hours(4) + minutes(5) + seconds(59),
+         "2031-12-09T04:05:59Z"},
+    };
+    for (const auto& [when, text] : table)
+        EXPECT_EQ(utc_timestamp(when + milliseconds(999)), text);
+}
+
+}  // namespace
+}  // namespace caserun
