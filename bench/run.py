@@ -55,13 +55,14 @@ def timed(command, env=None, expect_status=0):
     """One whole run of `command`, its outputs on /dev/null: wall seconds and peak resident
     bytes (ru_maxrss from wait4)."""
     argv = [str(part) for part in command]
+    program = argv[0] if "/" in argv[0] else (shutil.which(argv[0]) or argv[0])
     null_in = os.open(os.devnull, os.O_RDONLY)
     null_out = os.open(os.devnull, os.O_WRONLY)
     try:
         actions = [(os.POSIX_SPAWN_DUP2, null_in, 0), (os.POSIX_SPAWN_DUP2, null_out, 1),
                    (os.POSIX_SPAWN_DUP2, null_out, 2)]
         start = time.perf_counter()
-        pid = os.posix_spawn(argv[0], argv, env if env is not None else os.environ, file_actions=actions)
+        pid = os.posix_spawn(program, argv, env if env is not None else os.environ, file_actions=actions)
         _, status, usage = os.wait4(pid, 0)
         elapsed = time.perf_counter() - start
     finally:
