@@ -2,12 +2,14 @@
  * started at once with three close-on-exec pipes each, fed, drained by one poll loop on the
  * main thread and waited for; each case's answer is checked as the case checks it.
  *   suite_floor --vorn PATH --homes H1 H2 H3   homes made beforehand by the caller
- *   suite_floor --vorn PATH --make-homes       the floor makes the three homes and removes them
+ *   suite_floor --vorn PATH --make-homes       the floor makes the three homes and removes them,
+ *                                              each on a thread of its own, all three at once
  * A home holds .claude/settings.json, .claude/LIVE_AGENT_IDS.json and drelk/; the second also
  * msg.txt. */
 #include "floor_posix.h"
 
 #include <ftw.h>
+#include <pthread.h>
 #include <sys/stat.h>
 
 static void write_text(const char* path, const char* text) {
@@ -53,6 +55,35 @@ static int remove_entry(const char* path, const struct stat* info, int kind, str
 static void remove_home(const char* home) {
     if (nftw(home, remove_entry, 16, FTW_DEPTH | FTW_PHYS) != 0)
         floor_die("removing a home");
+}
+
+struct home_job {
+    char* home;
+    const char* vorn;
+    int with_message;
+};
+
+static void* make_home_main(void* argument) {
+    struct home_job* job = argument;
+    make_home(job->home, job->vorn, job->with_message);
+    return NULL;
+}
+
+static void* remove_home_main(void* argument) {
+    remove_home(((struct home_job*)argument)->home);
+    return NULL;
+}
+
+/* Runs `body` for the three homes on three threads at once. Making or removing a home is a
+ * dozen file system calls whose latency, on a busy disk, is best overlapped. */
+static void on_three_threads(void* (*body)(void*), struct home_job* jobs) {
+    pthread_t threads[3];
+    for (int h = 0; h < 3; ++h) {
+        if (pthread_create(&threads[h], NULL, body, &jobs[h]) != 0)
+            floor_die("pthread_create");
+    }
+    for (int h = 0; h < 3; ++h)
+        pthread_join(threads[h], NULL);
 }
 
 /* This process's environment with HOME, USERPROFILE and DRELK_HOME replaced. */
@@ -106,10 +137,14 @@ int main(int argc, char** argv) {
                 snprintf(homes[h], sizeof homes[h], "%s", argv[i + 1 + h]);
         }
     }
-    if (make_homes) {
-        for (int h = 0; h < 3; ++h)
-            make_home(homes[h], vorn, h == 1);
+    struct home_job jobs[3];
+    for (int h = 0; h < 3; ++h) {
+        jobs[h].home = homes[h];
+        jobs[h].vorn = vorn;
+        jobs[h].with_message = h == 1;
     }
+    if (make_homes)
+        on_three_threads(make_home_main, jobs);
 
     char message_path[4200];
     snprintf(message_path, sizeof message_path, "%s/msg.txt", homes[1]);
@@ -152,10 +187,8 @@ int main(int argc, char** argv) {
     }
     for (int i = 0; i < 6; ++i)
         floor_bytes_free(&sinks[i]);
-    if (make_homes) {
-        for (int h = 0; h < 3; ++h)
-            remove_home(homes[h]);
-    }
+    if (make_homes)
+        on_three_threads(remove_home_main, jobs);
     if (!as_expected) {
         fprintf(stderr, "floor failed: the tool did not answer as the cases expect\n");
         return 1;

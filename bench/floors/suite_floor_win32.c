@@ -1,7 +1,8 @@
 /* The floor under the suite's wall time on Windows: the three command lines of the
  * alarm-intake cases, each in a home made as the cases make theirs, started at once with raw
  * CreateProcessW (standard streams on anonymous pipes, only the child's ends inheritable),
- * fed, waited for, drained, checked as the cases check them, and the homes removed.
+ * fed, waited for, drained, checked as the cases check them, and the homes removed. The homes
+ * are made and removed on three threads at once, as the cases make theirs.
  *   suite_floor_win32.exe --vorn PATH
  * The tool's outputs are a few lines, far below the pipes' 64 KiB, so they are read after
  * the tools have ended. */
@@ -80,6 +81,35 @@ static void remove_tree(const wchar_t* directory) {
     }
     if (!RemoveDirectoryW(directory))
         die("RemoveDirectoryW");
+}
+
+struct home_job {
+    wchar_t* home;
+    const char* vorn;
+    int number;
+};
+
+static DWORD WINAPI make_home_main(void* argument) {
+    struct home_job* job = argument;
+    make_home(job->home, job->vorn, job->number, job->number == 1);
+    return 0;
+}
+
+static DWORD WINAPI remove_home_main(void* argument) {
+    remove_tree(((struct home_job*)argument)->home);
+    return 0;
+}
+
+static void on_three_threads(LPTHREAD_START_ROUTINE body, struct home_job* jobs) {
+    HANDLE threads[3];
+    for (int h = 0; h < 3; ++h) {
+        threads[h] = CreateThread(NULL, 0, body, &jobs[h], 0, NULL);
+        if (threads[h] == NULL)
+            die("CreateThread");
+    }
+    WaitForMultipleObjects(3, threads, TRUE, INFINITE);
+    for (int h = 0; h < 3; ++h)
+        CloseHandle(threads[h]);
 }
 
 /* This process's environment block with HOME, USERPROFILE and DRELK_HOME replaced. */
@@ -179,8 +209,13 @@ int main(int argc, char** argv) {
     }
 
     wchar_t homes[3][1024];
-    for (int h = 0; h < 3; ++h)
-        make_home(homes[h], settings_vorn, h, h == 1);
+    struct home_job jobs[3];
+    for (int h = 0; h < 3; ++h) {
+        jobs[h].home = homes[h];
+        jobs[h].vorn = settings_vorn;
+        jobs[h].number = h;
+    }
+    on_three_threads(make_home_main, jobs);
     wchar_t lines[3][4096];
     swprintf(lines[0], 4096, L"\"%ls\" new-alarm test-id +1h", application);
     swprintf(lines[1], 4096, L"\"%ls\" new-alarm test-id +1h --message-file \"%ls\\msg.txt\"", application, homes[1]);
@@ -218,8 +253,7 @@ int main(int argc, char** argv) {
         CloseHandle(runs[c].process.hProcess);
         CloseHandle(runs[c].process.hThread);
     }
-    for (int h = 0; h < 3; ++h)
-        remove_tree(homes[h]);
+    on_three_threads(remove_home_main, jobs);
     if (!as_expected) {
         fprintf(stderr, "floor failed: the tool did not answer as the cases expect\n");
         return 1;
