@@ -214,7 +214,7 @@ class Bench:
             making.append(statistics.median(round_making))
         self.table.compare("suite wall time, 3 cases (floor: homes made beforehand)", ours, prepared, "ms",
                            per_round(ours, prepared), "<= 1.25x", lambda r: r <= 1.25)
-        self.table.compare("suite wall time, 3 cases (floor also makes and removes the homes)", ours, making,
+        self.table.compare("suite wall time, 3 cases (floor: each case on a thread, making and removing its home)", ours, making,
                            "ms", per_round(ours, making), "<= 1.10x", lambda r: r <= 1.10)
 
     # One captured run of a trivial child: in-process, and as a whole process.
@@ -328,7 +328,7 @@ class Bench:
 
     # The Windows build's suite under Wine against three raw CreateProcessW runs.
     def windows(self):
-        measure = "suite under Wine, 3 cases (floor makes and removes the homes)"
+        measure = "suite under Wine, 3 cases (floor: each case on a thread, with its home)"
         build = Path(self.args.windows_build).resolve() if self.args.windows_build else None
         if build is None or shutil.which("wine") is None:
             self.table.skipped(measure, "no --windows-build" if build is None else "no wine", "<= 1.15x")

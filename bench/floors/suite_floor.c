@@ -2,8 +2,12 @@
  * started at once with three close-on-exec pipes each, fed, drained by one poll loop on the
  * main thread and waited for; each case's answer is checked as the case checks it.
  *   suite_floor --vorn PATH --homes H1 H2 H3   homes made beforehand by the caller
- *   suite_floor --vorn PATH --make-homes       the floor makes the three homes and removes them,
- *                                              each on a thread of its own, all three at once
+ *   suite_floor --vorn PATH --make-homes       each case on a thread of its own, all three at
+ *                                              once: make its home, start its command line,
+ *                                              drain it with poll on that thread, wait, remove
+ *                                              the home (a barrier after making the homes and
+ *                                              before removing them lost to the suite itself,
+ *                                              whose cases do not wait for each other)
  * A home holds .claude/settings.json, .claude/LIVE_AGENT_IDS.json and drelk/; the second also
  * msg.txt. */
 #include "floor_posix.h"
@@ -57,35 +61,6 @@ static void remove_home(const char* home) {
         floor_die("removing a home");
 }
 
-struct home_job {
-    char* home;
-    const char* vorn;
-    int with_message;
-};
-
-static void* make_home_main(void* argument) {
-    struct home_job* job = argument;
-    make_home(job->home, job->vorn, job->with_message);
-    return NULL;
-}
-
-static void* remove_home_main(void* argument) {
-    remove_home(((struct home_job*)argument)->home);
-    return NULL;
-}
-
-/* Runs `body` for the three homes on three threads at once. Making or removing a home is a
- * dozen file system calls whose latency, on a busy disk, is best overlapped. */
-static void on_three_threads(void* (*body)(void*), struct home_job* jobs) {
-    pthread_t threads[3];
-    for (int h = 0; h < 3; ++h) {
-        if (pthread_create(&threads[h], NULL, body, &jobs[h]) != 0)
-            floor_die("pthread_create");
-    }
-    for (int h = 0; h < 3; ++h)
-        pthread_join(threads[h], NULL);
-}
-
 /* This process's environment with HOME, USERPROFILE and DRELK_HOME replaced. */
 static char** environment_for(const char* home, char* storage) {
     size_t count = 0;
@@ -121,9 +96,72 @@ static int contains(const struct floor_bytes* bytes, const char* marker) {
     return 0;
 }
 
+static const char* vorn_path;
+static const char* const inputs[3] = {"stdin reminder body", "", ""};
+static const int must_succeed[3] = {1, 1, 0};
+static const char* const markers[3] = {"NEW-ALARM-SCHEDULED", "NEW-ALARM-SCHEDULED", "NEW-ALARM-INVALID"};
+
+/* The command line of case `c` in `home`; `message_path` is storage for the second case's. */
+static void command_line(int c, const char* home, char* message_path, char** line) {
+    snprintf(message_path, 4200, "%s/msg.txt", home);
+    const char* words[3][7] = {
+        {vorn_path, "new-alarm", "test-id", "+1h", NULL},
+        {vorn_path, "new-alarm", "test-id", "+1h", "--message-file", message_path, NULL},
+        {vorn_path, "new-alarm", "test-id", "+1h", "--", "C:/Program Files/Git/gsd-plan-phase 19", NULL},
+    };
+    for (int i = 0; i < 7; ++i)
+        line[i] = (char*)words[c][i];
+}
+
+/* Starts case `c` in `home` and feeds it its input. */
+static struct floor_child start_case(int c, const char* home, char* storage, char* message_path) {
+    char* line[7];
+    command_line(c, home, message_path, line);
+    char** environment = environment_for(home, storage);
+    struct floor_child child = floor_spawn(vorn_path, line, environment);
+    free(environment);
+    const size_t size = strlen(inputs[c]);
+    /* A few bytes always fit in an empty pipe. */
+    if (size > 0 && write(child.input, inputs[c], size) != (ssize_t)size)
+        floor_die("writing the input");
+    close(child.input);
+    return child;
+}
+
+/* True when case `c` answered as the case expects. */
+static int finish_case(int c, struct floor_child* child, struct floor_bytes* sinks) {
+    const int passed = floor_wait(child->pid) == 0;
+    const int as_expected = passed == must_succeed[c] && contains(&sinks[1], markers[c]);
+    floor_bytes_free(&sinks[0]);
+    floor_bytes_free(&sinks[1]);
+    return as_expected;
+}
+
+struct case_job {
+    int number;
+    int as_expected;
+};
+
+/* One case from start to end on its own thread: home, run, drain, wait, removal. */
+static void* whole_case(void* argument) {
+    struct case_job* job = argument;
+    char home[4096];
+    static char storage[3][12600];
+    char message_path[4200];
+    make_home(home, vorn_path, job->number == 1);
+    struct floor_child child = start_case(job->number, home, storage[job->number], message_path);
+    int fds[2] = {child.output, child.error};
+    struct floor_bytes sinks[2];
+    memset(sinks, 0, sizeof sinks);
+    floor_drain(fds, sinks, 2);
+    job->as_expected = finish_case(job->number, &child, sinks);
+    remove_home(home);
+    return NULL;
+}
+
 int main(int argc, char** argv) {
-    const char* vorn = floor_option(argc, argv, "--vorn", NULL);
-    if (vorn == NULL) {
+    vorn_path = floor_option(argc, argv, "--vorn", NULL);
+    if (vorn_path == NULL) {
         fprintf(stderr, "usage: suite_floor --vorn PATH (--homes H1 H2 H3 | --make-homes)\n");
         return 2;
     }
@@ -137,58 +175,36 @@ int main(int argc, char** argv) {
                 snprintf(homes[h], sizeof homes[h], "%s", argv[i + 1 + h]);
         }
     }
-    struct home_job jobs[3];
-    for (int h = 0; h < 3; ++h) {
-        jobs[h].home = homes[h];
-        jobs[h].vorn = vorn;
-        jobs[h].with_message = h == 1;
-    }
-    if (make_homes)
-        on_three_threads(make_home_main, jobs);
-
-    char message_path[4200];
-    snprintf(message_path, sizeof message_path, "%s/msg.txt", homes[1]);
-    char* lines[3][8] = {
-        {(char*)vorn, "new-alarm", "test-id", "+1h", NULL},
-        {(char*)vorn, "new-alarm", "test-id", "+1h", "--message-file", message_path, NULL},
-        {(char*)vorn, "new-alarm", "test-id", "+1h", "--", "C:/Program Files/Git/gsd-plan-phase 19", NULL},
-    };
-    const char* inputs[3] = {"stdin reminder body", "", ""};
-    const int must_succeed[3] = {1, 1, 0};
-    const char* markers[3] = {"NEW-ALARM-SCHEDULED", "NEW-ALARM-SCHEDULED", "NEW-ALARM-INVALID"};
-
-    static char storage[3][12600];
-    struct floor_child children[3];
-    for (int c = 0; c < 3; ++c) {
-        char** environment = environment_for(homes[c], storage[c]);
-        children[c] = floor_spawn(vorn, lines[c], environment);
-        free(environment);
-    }
-    for (int c = 0; c < 3; ++c) {
-        const size_t size = strlen(inputs[c]);
-        /* A few bytes always fit in an empty pipe. */
-        if (size > 0 && write(children[c].input, inputs[c], size) != (ssize_t)size)
-            floor_die("writing the input");
-        close(children[c].input);
-    }
-    int fds[6];
-    struct floor_bytes sinks[6];
-    memset(sinks, 0, sizeof sinks);
-    for (int c = 0; c < 3; ++c) {
-        fds[2 * c] = children[c].output;
-        fds[2 * c + 1] = children[c].error;
-    }
-    floor_drain(fds, sinks, 6);
     int as_expected = 1;
-    for (int c = 0; c < 3; ++c) {
-        const int passed = floor_wait(children[c].pid) == 0;
-        if (passed != must_succeed[c] || !contains(&sinks[2 * c + 1], markers[c]))
-            as_expected = 0;
+    if (make_homes) {
+        pthread_t threads[3];
+        struct case_job jobs[3];
+        for (int c = 0; c < 3; ++c) {
+            jobs[c].number = c;
+            if (pthread_create(&threads[c], NULL, whole_case, &jobs[c]) != 0)
+                floor_die("pthread_create");
+        }
+        for (int c = 0; c < 3; ++c) {
+            pthread_join(threads[c], NULL);
+            as_expected = as_expected && jobs[c].as_expected;
+        }
+    } else {
+        static char storage[3][12600];
+        char message_paths[3][4200];
+        struct floor_child children[3];
+        for (int c = 0; c < 3; ++c)
+            children[c] = start_case(c, homes[c], storage[c], message_paths[c]);
+        int fds[6];
+        struct floor_bytes sinks[6];
+        memset(sinks, 0, sizeof sinks);
+        for (int c = 0; c < 3; ++c) {
+            fds[2 * c] = children[c].output;
+            fds[2 * c + 1] = children[c].error;
+        }
+        floor_drain(fds, sinks, 6);
+        for (int c = 0; c < 3; ++c)
+            as_expected = finish_case(c, &children[c], &sinks[2 * c]) && as_expected;
     }
-    for (int i = 0; i < 6; ++i)
-        floor_bytes_free(&sinks[i]);
-    if (make_homes)
-        on_three_threads(remove_home_main, jobs);
     if (!as_expected) {
         fprintf(stderr, "floor failed: the tool did not answer as the cases expect\n");
         return 1;

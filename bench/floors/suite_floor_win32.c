@@ -1,11 +1,13 @@
-/* The floor under the suite's wall time on Windows: the three command lines of the
- * alarm-intake cases, each in a home made as the cases make theirs, started at once with raw
- * CreateProcessW (standard streams on anonymous pipes, only the child's ends inheritable),
- * fed, waited for, drained, checked as the cases check them, and the homes removed. The homes
- * are made and removed on three threads at once, as the cases make theirs.
+/* The floor under the suite's wall time on Windows: the three alarm-intake cases at once, each
+ * on a thread of its own, as the suite runs them: make the home as the case makes it, start the
+ * command line with raw CreateProcessW (standard streams on anonymous pipes), feed it, wait,
+ * read its outputs, check them as the case checks them, remove the home.
  *   suite_floor_win32.exe --vorn PATH
- * The tool's outputs are a few lines, far below the pipes' 64 KiB, so they are read after
- * the tools have ended. */
+ * No lock: the pipes are made non-inheritable and only the child's ends are marked
+ * inheritable, so a tool started at the same moment can at worst inherit another's output
+ * write end, which only delays an end of file that is never waited for. The tool's outputs
+ * are a few lines, far below the pipes' 64 KiB, so what the pipe holds once the tool has
+ * ended is read without waiting for the end of file. */
 #define WIN32_LEAN_AND_MEAN
 #define UNICODE
 #define _UNICODE
@@ -83,35 +85,6 @@ static void remove_tree(const wchar_t* directory) {
         die("RemoveDirectoryW");
 }
 
-struct home_job {
-    wchar_t* home;
-    const char* vorn;
-    int number;
-};
-
-static DWORD WINAPI make_home_main(void* argument) {
-    struct home_job* job = argument;
-    make_home(job->home, job->vorn, job->number, job->number == 1);
-    return 0;
-}
-
-static DWORD WINAPI remove_home_main(void* argument) {
-    remove_tree(((struct home_job*)argument)->home);
-    return 0;
-}
-
-static void on_three_threads(LPTHREAD_START_ROUTINE body, struct home_job* jobs) {
-    HANDLE threads[3];
-    for (int h = 0; h < 3; ++h) {
-        threads[h] = CreateThread(NULL, 0, body, &jobs[h], 0, NULL);
-        if (threads[h] == NULL)
-            die("CreateThread");
-    }
-    WaitForMultipleObjects(3, threads, TRUE, INFINITE);
-    for (int h = 0; h < 3; ++h)
-        CloseHandle(threads[h]);
-}
-
 /* This process's environment block with HOME, USERPROFILE and DRELK_HOME replaced. */
 static wchar_t* environment_for(const wchar_t* home) {
     wchar_t* own = GetEnvironmentStringsW();
@@ -142,13 +115,13 @@ struct started {
 };
 
 static void make_pipe(HANDLE* parent_end, HANDLE* child_end, int parent_writes) {
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, NULL, TRUE};
     HANDLE read_end, write_end;
-    if (!CreatePipe(&read_end, &write_end, &inherit, 65536))
+    if (!CreatePipe(&read_end, &write_end, NULL, 65536))
         die("CreatePipe");
     *parent_end = parent_writes ? write_end : read_end;
     *child_end = parent_writes ? read_end : write_end;
-    SetHandleInformation(*parent_end, HANDLE_FLAG_INHERIT, 0);
+    if (!SetHandleInformation(*child_end, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT))
+        die("SetHandleInformation");
 }
 
 static struct started start(const wchar_t* application, wchar_t* command_line, wchar_t* environment) {
@@ -173,19 +146,66 @@ static struct started start(const wchar_t* application, wchar_t* command_line, w
     return s;
 }
 
-/* Everything left in the pipe, up to 64 KiB, as a NUL-terminated text. */
+/* What the pipe holds, up to 64 KiB, as a NUL-terminated text. */
 static char* read_rest(HANDLE pipe) {
     char* text = malloc(65537);
     DWORD used = 0;
     for (;;) {
+        DWORD available = 0;
         DWORD got = 0;
-        if (used == 65536 || !ReadFile(pipe, text + used, 65536 - used, &got, NULL) || got == 0)
+        if (!PeekNamedPipe(pipe, NULL, 0, NULL, &available, NULL) || available == 0 || used == 65536)
+            break;
+        if (available > 65536 - used)
+            available = 65536 - used;
+        if (!ReadFile(pipe, text + used, available, &got, NULL) || got == 0)
             break;
         used += got;
     }
     text[used] = '\0';
     CloseHandle(pipe);
     return text;
+}
+
+static wchar_t application[1024];
+static char settings_vorn[1024];
+static const char* const inputs[3] = {"stdin reminder body", "", ""};
+static const int must_succeed[3] = {1, 1, 0};
+static const char* const markers[3] = {"NEW-ALARM-SCHEDULED", "NEW-ALARM-SCHEDULED", "NEW-ALARM-INVALID"};
+static int answers[3];
+
+/* One case from start to end: home, start, input, wait, outputs, check, removal. */
+static DWORD WINAPI whole_case(void* argument) {
+    const int c = (int)(INT_PTR)argument;
+    wchar_t home[1024];
+    make_home(home, settings_vorn, c, c == 1);
+    wchar_t line[4096];
+    if (c == 0)
+        swprintf(line, 4096, L"\"%ls\" new-alarm test-id +1h", application);
+    else if (c == 1)
+        swprintf(line, 4096, L"\"%ls\" new-alarm test-id +1h --message-file \"%ls\\msg.txt\"", application, home);
+    else
+        swprintf(line, 4096, L"\"%ls\" new-alarm test-id +1h -- \"C:/Program Files/Git/gsd-plan-phase 19\"",
+                 application);
+    wchar_t* environment = environment_for(home);
+    struct started run = start(application, line, environment);
+    free(environment);
+    DWORD written = 0;
+    if (inputs[c][0] != '\0' && !WriteFile(run.input, inputs[c], (DWORD)strlen(inputs[c]), &written, NULL))
+        die("WriteFile");
+    CloseHandle(run.input);
+    if (WaitForSingleObject(run.process.hProcess, INFINITE) == WAIT_FAILED)
+        die("WaitForSingleObject");
+    DWORD code = 1;
+    GetExitCodeProcess(run.process.hProcess, &code);
+    char* output = read_rest(run.output);
+    char* error = read_rest(run.error);
+    answers[c] = (code == 0) == must_succeed[c] && strstr(error, markers[c]) != NULL;
+    free(output);
+    free(error);
+    CloseHandle(run.process.hProcess);
+    CloseHandle(run.process.hThread);
+    remove_tree(home);
+    return 0;
 }
 
 int main(int argc, char** argv) {
@@ -198,63 +218,23 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: suite_floor_win32.exe --vorn PATH\n");
         return 2;
     }
-    wchar_t application[1024];
     MultiByteToWideChar(CP_UTF8, 0, vorn, -1, application, 1024);
     /* The settings file names the tool with forward slashes, as the cases write it. */
-    char settings_vorn[1024];
     snprintf(settings_vorn, sizeof settings_vorn, "%s", vorn);
     for (char* c = settings_vorn; *c != '\0'; ++c) {
         if (*c == '\\')
             *c = '/';
     }
-
-    wchar_t homes[3][1024];
-    struct home_job jobs[3];
-    for (int h = 0; h < 3; ++h) {
-        jobs[h].home = homes[h];
-        jobs[h].vorn = settings_vorn;
-        jobs[h].number = h;
-    }
-    on_three_threads(make_home_main, jobs);
-    wchar_t lines[3][4096];
-    swprintf(lines[0], 4096, L"\"%ls\" new-alarm test-id +1h", application);
-    swprintf(lines[1], 4096, L"\"%ls\" new-alarm test-id +1h --message-file \"%ls\\msg.txt\"", application, homes[1]);
-    swprintf(lines[2], 4096, L"\"%ls\" new-alarm test-id +1h -- \"C:/Program Files/Git/gsd-plan-phase 19\"",
-             application);
-    const char* inputs[3] = {"stdin reminder body", "", ""};
-    const int must_succeed[3] = {1, 1, 0};
-    const char* markers[3] = {"NEW-ALARM-SCHEDULED", "NEW-ALARM-SCHEDULED", "NEW-ALARM-INVALID"};
-
-    struct started runs[3];
+    HANDLE threads[3];
     for (int c = 0; c < 3; ++c) {
-        wchar_t* environment = environment_for(homes[c]);
-        runs[c] = start(application, lines[c], environment);
-        free(environment);
+        threads[c] = CreateThread(NULL, 0, whole_case, (void*)(INT_PTR)c, 0, NULL);
+        if (threads[c] == NULL)
+            die("CreateThread");
     }
-    for (int c = 0; c < 3; ++c) {
-        DWORD written = 0;
-        if (inputs[c][0] != '\0' && !WriteFile(runs[c].input, inputs[c], (DWORD)strlen(inputs[c]), &written, NULL))
-            die("WriteFile");
-        CloseHandle(runs[c].input);
-    }
-    HANDLE processes[3] = {runs[0].process.hProcess, runs[1].process.hProcess, runs[2].process.hProcess};
-    if (WaitForMultipleObjects(3, processes, TRUE, INFINITE) == WAIT_FAILED)
-        die("WaitForMultipleObjects");
-    int as_expected = 1;
-    for (int c = 0; c < 3; ++c) {
-        DWORD code = 1;
-        GetExitCodeProcess(runs[c].process.hProcess, &code);
-        char* output = read_rest(runs[c].output);
-        char* error = read_rest(runs[c].error);
-        if ((code == 0) != must_succeed[c] || strstr(error, markers[c]) == NULL)
-            as_expected = 0;
-        free(output);
-        free(error);
-        CloseHandle(runs[c].process.hProcess);
-        CloseHandle(runs[c].process.hThread);
-    }
-    on_three_threads(remove_home_main, jobs);
-    if (!as_expected) {
+    WaitForMultipleObjects(3, threads, TRUE, INFINITE);
+    for (int c = 0; c < 3; ++c)
+        CloseHandle(threads[c]);
+    if (!(answers[0] && answers[1] && answers[2])) {
         fprintf(stderr, "floor failed: the tool did not answer as the cases expect\n");
         return 1;
     }
