@@ -214,8 +214,8 @@ class Bench:
             making.append(statistics.median(round_making))
         self.table.compare("suite wall time, 3 cases (floor: homes made beforehand)", ours, prepared, "ms",
                            per_round(ours, prepared), "<= 1.25x", lambda r: r <= 1.25)
-        self.table.compare("suite wall time, 3 cases (floor: each case on a thread, making and removing its home)", ours, making,
-                           "ms", per_round(ours, making), "<= 1.10x", lambda r: r <= 1.10)
+        self.table.compare("suite wall time, 3 cases (floor: each case on a thread, making and removing its home)",
+                           ours, making, "ms", per_round(ours, making), "<= 1.10x", lambda r: r <= 1.10)
 
     # One captured run of a trivial child: in-process, and as a whole process.
     def latency(self):
@@ -344,16 +344,29 @@ class Bench:
         subprocess.run(["wineserver", "-p60"], env=env, check=False)
         vorn = "Z:" + str(build / "vorn.exe").replace("/", "\\")
         runs = 1 if self.quick else 3
-        timed(["wine", floor, "--vorn", vorn], env=env)
+        refused = [0]
+
+        # Under load Wine now and then refuses a CreateProcessW (error 1359); such a run, of
+        # either side, is made again and counted.
+        def wine_run(command):
+            for _ in range(4):
+                try:
+                    return timed(["wine"] + command, env=env)[0]
+                except BenchFailure:
+                    refused[0] += 1
+            raise BenchFailure(f"wine {command[0]} failed four times in a row")
+
+        wine_run([floor, "--vorn", vorn])
         ours, limit = [], []
         for _ in range(self.rounds):
             round_ours, round_floor = [], []
             for _ in range(runs):
-                round_ours.append(timed(["wine", suite], env=env)[0])
-                round_floor.append(timed(["wine", floor, "--vorn", vorn], env=env)[0])
+                round_ours.append(wine_run([suite]))
+                round_floor.append(wine_run([floor, "--vorn", vorn]))
             ours.append(statistics.median(round_ours))
             limit.append(statistics.median(round_floor))
         self.table.compare(measure, ours, limit, "ms", per_round(ours, limit), "<= 1.15x", lambda r: r <= 1.15)
+        self.table.report("  runs under Wine that failed and were made again", None, "", str(refused[0]), goal="")
 
     def run(self, only):
         items = [("suite", self.suite), ("latency", self.latency), ("working", self.working),
