@@ -33,3 +33,13 @@ function(caserun_runtime_path out path)
     set(${out} "${path}" PARENT_SCOPE)
   endif()
 endfunction()
+
+# The programs we ship (the suite and vorn) carry the C++ run-time inside: they start faster
+# (no symbol look-up in a shared libstdc++ at every start) and run on machines whose libstdc++ is
+# older than the build machine's. Not in sanitizer builds, whose run-times must stay shared, and
+# not for the test programs, which share GoogleTest's shared libstdc++.
+function(caserun_shipped_program target)
+  if(NOT WIN32 AND CASERUN_SANITIZER STREQUAL "")
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+endfunction()
