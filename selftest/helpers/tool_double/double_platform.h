@@ -25,6 +25,9 @@ void sleep_ms(std::uint32_t milliseconds);
 void end_by_signal(int signal);
 [[noreturn]] void exit_with(std::uint32_t code);
 
+/// The operating system's number of this process (fault tests).
+std::uint64_t process_id();
+
 /// The grandchild's part: waits DOUBLE_GRANDCHILD_MS, writes DOUBLE_GRANDCHILD_STDOUT_HEX.
 [[noreturn]] void run_grandchild();
 

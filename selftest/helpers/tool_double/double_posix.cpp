@@ -127,4 +127,10 @@ void exit_with(std::uint32_t code) {
     std::exit(static_cast<int>(code));
 }
 
+// Fault tests.
+
+std::uint64_t process_id() {
+    return static_cast<std::uint64_t>(::getpid());
+}
+
 }  // namespace tool_double

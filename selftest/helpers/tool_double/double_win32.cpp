@@ -135,4 +135,10 @@ void exit_with(std::uint32_t code) {
     ExitProcess(code);
 }
 
+// Fault tests.
+
+std::uint64_t process_id() {
+    return GetCurrentProcessId();
+}
+
 }  // namespace tool_double

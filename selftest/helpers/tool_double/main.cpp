@@ -1,6 +1,7 @@
 // A stand-in for a tool: does what its environment says (see record_format.h), so the launcher
 // tests and the suite's failure tests can choose every byte and the exit status.
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -30,6 +31,33 @@ void write_stream(int stream, const char* hex_name, const char* count_name) {
     }
 }
 
+// Fault tests: the behaviours that let a test find the doubles it started and make one case
+// end before the others.
+
+void record_process_id() {
+    if (std::optional<std::string> directory = variable("DOUBLE_PID_DIR")) {
+        const std::filesystem::path file =
+            std::filesystem::path(*directory) / std::to_string(process_id());
+        std::ofstream(file, std::ios::binary).flush();
+    }
+}
+
+bool is_quick(int argc, char** argv) {
+    const std::optional<std::string> quick = variable("DOUBLE_QUICK_ARG");
+    if (!quick)
+        return false;
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] == *quick) {
+            if (std::optional<std::string> file = variable("DOUBLE_QUICK_AFTER_FILE")) {
+                while (!std::filesystem::exists(*file))
+                    sleep_ms(5);
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 void run_grandchild() {
@@ -46,6 +74,8 @@ int main(int argc, char** argv) {
     using namespace tool_double;
     if (variable("DOUBLE_ROLE") == "grandchild")
         run_grandchild();
+    record_process_id();
+    const bool quick = is_quick(argc, argv);
     if (variable("DOUBLE_GRANDCHILD_MS"))
         start_grandchild();
 
@@ -61,7 +91,8 @@ int main(int argc, char** argv) {
     }
     write_stream(1, "DOUBLE_STDOUT_HEX", "DOUBLE_STDOUT_COUNT");
     write_stream(2, "DOUBLE_STDERR_HEX", "DOUBLE_STDERR_COUNT");
-    sleep_ms(number("DOUBLE_SLEEP_MS"));
+    if (!quick)
+        sleep_ms(number("DOUBLE_SLEEP_MS"));
     if (const std::uint32_t signal = number("DOUBLE_SIGNAL"))
         end_by_signal(static_cast<int>(signal));
     exit_with(number("DOUBLE_EXIT_CODE"));

@@ -14,6 +14,12 @@
 //   DOUBLE_SIGNAL=<n>           POSIX: end by signal n
 //   DOUBLE_EXIT_CODE=<n>        exit with code n (an unsigned 32-bit number; default 0)
 //
+// For the suite's fault tests, which need to find every double they caused and to make one
+// case end before the others (read first of all, before the list above):
+//   DOUBLE_PID_DIR=<dir>        create an empty file in <dir> named after the process id
+//   DOUBLE_QUICK_ARG=<text>     when one of the arguments is <text>: skip DOUBLE_SLEEP_MS, after
+//   DOUBLE_QUICK_AFTER_FILE=<file>   waiting (when set) until <file> exists
+//
 // The record has one fact per line: a key, a blank, and fields separated by blanks. Texts are
 // written in lower-case hex, so that every byte survives; an empty text is an empty field.
 //   arg <hex>            each element of the argument vector, the program first (Windows: as
