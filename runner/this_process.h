@@ -12,7 +12,8 @@ namespace caserun {
 int platform_start(int argc, char** argv, void (*entry)());
 
 /// The platform's part of `platform_start`, before the main thread is named: POSIX keeps
-/// `argv` and makes a closed report pipe a write error; Windows sets binary standard streams.
+/// `argv`, makes a closed report pipe a write error and puts SIGCHLD at its default; Windows
+/// sets binary standard streams.
 void prepare_this_process(int argc, char** argv);
 
 /// The process arguments as UTF-8, program path first.

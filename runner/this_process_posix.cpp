@@ -1,5 +1,5 @@
-// The suite's process on POSIX: the arguments come from `main`, and a closed report pipe must
-// become a write error instead of a signal.
+// The suite's process on POSIX: the arguments come from `main`, a closed report pipe must
+// become a write error instead of a signal, and the tools must be waited for.
 
 #include <sched.h>
 #include <signal.h>
@@ -29,6 +29,12 @@ void prepare_this_process(int argc, char** argv) {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     sigaction(SIGPIPE, &action, nullptr);
+    // An inherited ignored SIGCHLD makes the system reap the tools by itself, so that waiting
+    // for one fails with ECHILD; the cases need it at its default.
+    struct sigaction child_default = {};
+    child_default.sa_handler = SIG_DFL;
+    sigemptyset(&child_default.sa_mask);
+    sigaction(SIGCHLD, &child_default, nullptr);
 }
 
 std::vector<std::string> process_arguments() {
