@@ -1,7 +1,9 @@
 #include "base/write_all_posix.h"
 
+#include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstddef>
 
@@ -16,8 +18,16 @@ PlatformResult<void> write_all_to_fd(int fd, std::string_view bytes) {
         const std::size_t chunk = bytes.size() < SSIZE_MAX ? bytes.size() : SSIZE_MAX;
         const ssize_t written =
             posix::retry_on_eintr([&] { return ::write(fd, bytes.data(), chunk); });
-        if (written == -1)
+        if (written == -1) {
+            // Another process may have made a shared descriptor non-blocking; the bytes are
+            // still wanted, so wait until it takes more.
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                pollfd writable{fd, POLLOUT, 0};
+                if (posix::retry_on_eintr([&] { return ::poll(&writable, 1, -1); }) != -1)
+                    continue;
+            }
             return err(PlatformError::last_os_error());
+        }
         if (written == 0) {
             return err(PlatformError::fixed(ErrorKind::WriteZero, "failed to write whole buffer"));
         }

@@ -7,7 +7,8 @@
 
 namespace caserun {
 
-/// Writes all of `bytes` to `fd`, retrying after `EINTR` and after partial writes. A write
+/// Writes all of `bytes` to `fd`, retrying after `EINTR` and after partial writes, and waiting
+/// (`poll`) whenever a non-blocking descriptor takes nothing (`EAGAIN`). A write
 /// error (`EPIPE`, `ENOSPC`, ...) comes back as a platform error; a write of zero bytes as
 /// `WriteZero`.
 PlatformResult<void> write_all_to_fd(int fd, std::string_view bytes);

@@ -5,6 +5,16 @@
 #include "base/write_all.h"
 
 namespace caserun {
+namespace {
+
+bool is_non_blocking_pipe(HANDLE handle) {
+    DWORD state = 0;
+    return GetFileType(handle) == FILE_TYPE_PIPE &&
+           GetNamedPipeHandleStateW(handle, &state, nullptr, nullptr, nullptr, nullptr, 0) &&
+           (state & PIPE_NOWAIT) != 0;
+}
+
+}  // namespace
 
 PlatformResult<void> write_all_to_handle(HANDLE handle, std::string_view bytes) {
     // `WriteFile` takes a 32-bit count; a console also refuses very large single writes.
@@ -16,6 +26,12 @@ PlatformResult<void> write_all_to_handle(HANDLE handle, std::string_view bytes) 
             return err(PlatformError::last_os_error());
         }
         if (written == 0) {
+            // A pipe in non-blocking mode (set by whoever shares it) takes nothing while it is
+            // full, and says so with success; wait a little for its reader.
+            if (is_non_blocking_pipe(handle)) {
+                Sleep(1);
+                continue;
+            }
             return err(PlatformError::fixed(ErrorKind::WriteZero, "failed to write whole buffer"));
         }
         bytes.remove_prefix(written);

@@ -9,7 +9,8 @@
 namespace caserun {
 
 /// Writes all of `bytes` to `handle` with `WriteFile`, as they are: no text-mode translation,
-/// no code-page conversion. A write of zero bytes fails with `WriteZero`.
+/// no code-page conversion. A pipe in non-blocking mode that takes nothing is waited for; any
+/// other write of zero bytes fails with `WriteZero`.
 PlatformResult<void> write_all_to_handle(HANDLE handle, std::string_view bytes);
 
 }  // namespace caserun
