@@ -42,7 +42,8 @@ class NativeThread {
 };
 
 /// Starts `body` on a new thread with the given stack size (0: the platform default) and name
-/// (empty: unnamed). Fails with kind `WouldBlock` when the platform has too many threads.
+/// (empty: unnamed). Fails with kind `WouldBlock` when the platform has too many threads or
+/// cannot give a stack of that size (any size, up to the largest `std::size_t`).
 PlatformResult<NativeThread> start_native_thread(std::function<void()> body, std::size_t stack_size,
                                                  const std::string& name);
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -42,10 +43,20 @@ std::size_t usable_stack_size(std::size_t requested) {
     std::size_t size = requested < minimum ? minimum : requested;
     const long page = ::sysconf(_SC_PAGESIZE);
     if (page > 0) {
+        // Rounded up without overflow: a size within a page of the largest becomes the largest
+        // whole number of pages, which no system can map either.
         const auto page_size = static_cast<std::size_t>(page);
-        size = (size + page_size - 1) / page_size * page_size;
+        const std::size_t pages = size / page_size + (size % page_size != 0 ? 1 : 0);
+        const std::size_t most_pages = SIZE_MAX / page_size;
+        size = (pages < most_pages ? pages : most_pages) * page_size;
     }
     return size;
+}
+
+// A stack size the system cannot give is refused like a thread too many, on every platform.
+PlatformError stack_refused(int code) {
+    return PlatformError::fixed(ErrorKind::WouldBlock,
+                                PlatformError::from_os_code(code).display_text());
 }
 
 void* thread_main(void* argument) {
@@ -90,15 +101,17 @@ PlatformResult<NativeThread> start_native_thread(std::function<void()> body, std
                 ::pthread_attr_setstacksize(&attributes, usable_stack_size(stack_size));
             code != 0) {
             ::pthread_attr_destroy(&attributes);
-            return err(PlatformError::from_os_code(code));
+            return err(stack_refused(code));
         }
     }
     auto block = std::make_unique<StartBlock>(StartBlock{std::move(body), name});
     pthread_t thread;
     const int code = ::pthread_create(&thread, &attributes, &thread_main, block.get());
     ::pthread_attr_destroy(&attributes);
-    // EAGAIN is how pthreads says that the process or the system has too many threads; the
-    // common error table already calls it `WouldBlock`.
+    // EAGAIN is how pthreads says that the process or the system has too many threads (or no
+    // room for the stack); the common error table already calls it `WouldBlock`.
+    if (code == EINVAL && stack_size != 0)
+        return err(stack_refused(code));
     if (code != 0)
         return err(PlatformError::from_os_code(code));
     block.release();

@@ -1,6 +1,7 @@
 // Threads on Windows: `CreateThread` with a reserved stack size, and a thread description
 // where the system offers one.
 
+#include <cstdint>
 #include <utility>
 
 #include "base/native_thread.h"
@@ -50,7 +51,15 @@ DWORD WINAPI thread_main(LPVOID argument) {
 // longer fit: the counterpart of EAGAIN.
 bool means_too_many_threads(DWORD code) {
     return code == ERROR_MAX_THRDS_REACHED || code == ERROR_NOT_ENOUGH_MEMORY ||
-           code == ERROR_OUTOFMEMORY;
+           code == ERROR_OUTOFMEMORY || code == ERROR_COMMITMENT_LIMIT;
+}
+
+// The system rounds the reservation up to its allocation granularity; a size that would wrap
+// there is kept at the largest whole number of 64 KiB units instead, which cannot be mapped.
+std::size_t reservation_size(std::size_t requested) {
+    constexpr std::size_t granularity = 64 * 1024;
+    return requested > SIZE_MAX - granularity ? SIZE_MAX / granularity * granularity - granularity
+                                              : requested;
 }
 
 }  // namespace
@@ -78,11 +87,13 @@ PlatformResult<NativeThread> start_native_thread(std::function<void()> body, std
                                                  const std::string& name) {
     auto block = std::make_unique<StartBlock>(StartBlock{std::move(body), name});
     const DWORD flags = stack_size != 0 ? STACK_SIZE_PARAM_IS_A_RESERVATION : 0;
-    HANDLE thread = CreateThread(nullptr, stack_size, &thread_main, block.get(), flags, nullptr);
+    HANDLE thread = CreateThread(nullptr, reservation_size(stack_size), &thread_main, block.get(),
+                                 flags, nullptr);
     if (thread == nullptr) {
         const DWORD code = GetLastError();
         PlatformError error = PlatformError::from_os_code(static_cast<std::int32_t>(code));
-        if (means_too_many_threads(code)) {
+        // The stack size is the only parameter that can be out of range.
+        if (means_too_many_threads(code) || (code == ERROR_INVALID_PARAMETER && stack_size != 0)) {
             return err(PlatformError::fixed(ErrorKind::WouldBlock, error.display_text()));
         }
         return err(std::move(error));
