@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "base/run_stop.h"
 #include "runner/abort_catching.h"
 #include "runner/abort_report.h"
 #include "runner/child_thread.h"
 #include "runner/output_capture.h"
+#include "runner/running_cases.h"
 #include "runner/stopwatch.h"
 #include "runner/test_seams.h"
 #include "runner/thread_name.h"
@@ -39,6 +41,8 @@ bool run_case_here(const CaseRun& run) {
     if (run.time_limits)
         stopwatch.emplace();
     const bool returned = run_catching_aborts(run.descriptor.body);
+    // The body is over and its scratch home gone; what remains is only the message.
+    leave_running_case();
     std::optional<std::chrono::nanoseconds> exec_time;
     if (stopwatch)
         exec_time = stopwatch->elapsed();
@@ -85,6 +89,8 @@ std::optional<RunningCase> start_case(const RunConfig& config, bool force_ignore
             number, CompletedCase{&descriptor, {CaseResult::Kind::ignored, {}}, {}, {}}});
         return std::nullopt;
     }
+    if (!enter_running_case())
+        return std::nullopt;
     CaseRun run{number,           &descriptor, descriptor, !config.no_capture, config.time_limits,
                 std::move(sender)};
     std::string name(descriptor.name);
@@ -100,6 +106,10 @@ std::optional<RunningCase> start_case(const RunConfig& config, bool force_ignore
         if (thread)
             return RunningCase(std::move(thread).value(), std::move(aborted_after_send));
         if (thread.error().kind() != ErrorKind::WouldBlock) {
+            // The runner ends here; the cases still running end first.
+            leave_running_case();
+            request_run_stop();
+            wait_for_running_cases();
             fatal_runner_abort("failed to spawn thread to run test: " +
                                thread.error().display_text());
         }

@@ -52,8 +52,10 @@ void apply_join_outcome(CaseResult& result, bool aborted_after_send);
 
 /// Starts case `number`. An ignored case (or every case when `force_ignore`) sends `ignored`
 /// at once. When the platform refuses a thread with "would block", the case runs on the calling
-/// thread. Returns the thread, or nothing when none was started. Any other refusal stops the
-/// runner. `descriptor` must outlive the result's use; the thread itself keeps copies.
+/// thread. Returns the thread, or nothing when none was started. Once the run's stop was asked
+/// for, a case that is not ignored starts no body and sends nothing. Any other refusal stops
+/// the runner, after the cases still running have ended. `descriptor` must outlive the result's
+/// use; the thread itself keeps copies.
 std::optional<RunningCase> start_case(const RunConfig& config, bool force_ignore,
                                       std::size_t number, const CaseDescriptor& descriptor,
                                       std::shared_ptr<ResultChannel> sender);

@@ -1,6 +1,7 @@
 #pragma once
 // A first-in, first-out channel with many senders and one receiver. Receiving blocks on a
-// condition variable, without a limit or until a deadline; there is no polling.
+// condition variable, without a limit or until a deadline; there is no polling. A waiting
+// receiver can be woken from any thread (the run's stop) without a value.
 
 #include <chrono>
 #include <condition_variable>
@@ -33,14 +34,36 @@ class Channel {
         return pop_front();
     }
 
-    /// The next value, or nothing once `deadline` has passed without one (a deadline in the
-    /// past only takes a value that is already there).
+    /// The next value, or nothing once `deadline` has passed without one or the channel is
+    /// interrupted (a deadline in the past only takes a value that is already there).
     std::optional<T> receive_until(std::chrono::steady_clock::time_point deadline) {
         std::unique_lock<std::mutex> lock(mutex_);
-        if (!ready_.wait_until(lock, deadline, [this] { return !queue_.empty(); })) {
+        if (!ready_.wait_until(lock, deadline,
+                               [this] { return !queue_.empty() || interrupted_; }) ||
+            queue_.empty()) {
             return std::nullopt;
         }
         return pop_front();
+    }
+
+    /// The next value, waiting until one comes or the channel is interrupted: then nothing
+    /// (unless a value is already queued).
+    std::optional<T> receive_unless_interrupted() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ready_.wait(lock, [this] { return !queue_.empty() || interrupted_; });
+        if (queue_.empty())
+            return std::nullopt;
+        return pop_front();
+    }
+
+    /// Makes every wait of the receiver, now and later, end without waiting for a value;
+    /// `receive_until` then returns nothing unless a value is queued.
+    void interrupt() {
+        {
+            const std::lock_guard<std::mutex> guard(mutex_);
+            interrupted_ = true;
+        }
+        ready_.notify_all();
     }
 
     /// The receiver stops listening: queued and later values are dropped.
@@ -61,6 +84,7 @@ class Channel {
     std::condition_variable ready_;
     std::deque<T> queue_;
     bool closed_ = false;
+    bool interrupted_ = false;
 };
 
 }  // namespace caserun

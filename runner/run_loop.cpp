@@ -6,6 +6,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "base/run_stop.h"
 #include "runner/case_start.h"
 #include "runner/shuffle.h"
 #include "runner/test_seams.h"
@@ -33,25 +34,36 @@ bool stops_run(const RunConfig& config, const CaseResult& result) {
 }
 
 // Closes the channel when the loop ends, so that cases still running after fail-fast (or after
-// a report error) send into nothing.
+// a report error or an interrupt) send into nothing.
 struct ChannelCloser {
     std::shared_ptr<ResultChannel> channel;
     ~ChannelCloser() { channel->close(); }
 };
 
+// Wakes the loop's wait for a result when the run's stop is asked for, from whatever thread.
+RunStopWatch interrupt_on_stop(const std::shared_ptr<ResultChannel>& channel) {
+    return watch_run_stop([channel] { channel->interrupt(); });
+}
+
 PlatformResult<void> run_serial(const RunConfig& config, std::vector<CaseDescriptor>& selected,
                                 RunEventSink& sink, std::size_t& reported) {
     auto channel = std::make_shared<ResultChannel>();
     const ChannelCloser closer{channel};
+    const RunStopWatch stop_watch = interrupt_on_stop(channel);
     for (std::size_t number = 0; number < selected.size(); ++number) {
+        if (run_stop_requested())
+            break;
         CASERUN_TRY(sink.case_start(selected[number]));
         std::optional<RunningCase> running =
             start_case(config, !config.run_cases, number, selected[number], channel);
-        CaseMessage message = channel->receive();
-        if (running)
-            apply_join_outcome(message.completed.result, running->join());
-        const bool stop = stops_run(config, message.completed.result);
-        CASERUN_TRY(sink.case_result(std::move(message.completed)));
+        std::optional<CaseMessage> message = channel->receive_unless_interrupted();
+        const bool aborted_after_send = running && running->join();
+        // After a stop the case's result means nothing: it was cut short.
+        if (!message || run_stop_requested())
+            break;
+        apply_join_outcome(message->completed.result, aborted_after_send);
+        const bool stop = stops_run(config, message->completed.result);
+        CASERUN_TRY(sink.case_result(std::move(message->completed)));
         ++reported;
         if (stop)
             break;
@@ -65,17 +77,38 @@ class ParallelRun {
                 RunEventSink& sink)
         : config_(config), selected_(selected), workers_(workers), sink_(sink) {}
 
+    // However the loop ends, no case thread outlives it: after fail-fast, a report error or an
+    // interrupt, the run's stop ends the running tools and each case removes its home.
     PlatformResult<void> run(std::size_t& reported) {
+        PlatformResult<void> ran = run_cases(reported);
+        if (!running_.empty()) {
+            request_run_stop();
+            for (auto& [number, running] : running_) {
+                if (running)
+                    (void)running->join();
+            }
+            running_.clear();
+        }
+        return ran;
+    }
+
+  private:
+    PlatformResult<void> run_cases(std::size_t& reported) {
         const ChannelCloser closer{channel_};
+        const RunStopWatch stop_watch = interrupt_on_stop(channel_);
         std::size_t next = 0;
         while (next < selected_.size() || !running_.empty()) {
             while (running_.size() < workers_ && next < selected_.size()) {
+                if (run_stop_requested())
+                    return {};
                 CASERUN_TRY(start(next++));
             }
-            PlatformResult<CaseMessage> message = wait_for_result();
+            PlatformResult<std::optional<CaseMessage>> message = wait_for_result();
             if (!message)
                 return err(std::move(message).error());
-            CaseMessage received = std::move(message).value();
+            if (!message.value() || run_stop_requested())
+                return {};
+            CaseMessage received = std::move(*message.value());
             auto entry = running_.find(received.number);
             assert(entry != running_.end());
             if (entry->second) {
@@ -91,7 +124,6 @@ class ParallelRun {
         return {};
     }
 
-  private:
     PlatformResult<void> start(std::size_t number) {
         const CaseDescriptor& descriptor = selected_[number];
         const Clock::time_point deadline = Clock::now() + seams::slow_case_threshold();
@@ -103,11 +135,14 @@ class ParallelRun {
     }
 
     // Cases start in order and share one threshold, so the queue is ordered by deadline; the
-    // entries of finished cases are dropped as they reach the head.
-    PlatformResult<CaseMessage> wait_for_result() {
+    // entries of finished cases are dropped as they reach the head. Nothing: the run's stop
+    // was asked for.
+    PlatformResult<std::optional<CaseMessage>> wait_for_result() {
         for (;;) {
+            if (run_stop_requested())
+                return std::optional<CaseMessage>();
             if (slow_queue_.empty())
-                return channel_->receive();
+                return channel_->receive_unless_interrupted();
             std::optional<CaseMessage> message =
                 channel_->receive_until(slow_queue_.front().deadline);
             const Clock::time_point now = Clock::now();
@@ -121,7 +156,7 @@ class ParallelRun {
                 }
             }
             if (message)
-                return std::move(*message);
+                return message;
         }
     }
 
@@ -152,7 +187,7 @@ PlatformResult<void> run_selected_cases(const RunConfig& config,
     } else {
         CASERUN_TRY(ParallelRun(config, selected, workers, sink).run(reported));
     }
-    assert(config.fail_fast || reported == selected.size());
+    assert(config.fail_fast || run_stop_requested() || reported == selected.size());
     (void)reported;
     return {};
 }

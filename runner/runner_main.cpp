@@ -9,6 +9,7 @@
 #include "base/std_streams.h"
 #include "runner/capture_hooks.h"
 #include "runner/ci_run.h"
+#include "runner/interrupts.h"
 #include "runner/options/command_line.h"
 #include "runner/report/report.h"
 #include "runner/run_loop.h"
@@ -39,6 +40,9 @@ PlatformResult<bool> run_cases_console(const RunConfig& config,
     ci.bound_tool_runs(selected.size(), workers);
     const std::unique_ptr<RunEventSink> sink = ci.observe(report);
     PlatformResult<void> ran = run_selected_cases(config, selected, cases.size(), workers, *sink);
+    // An interrupted run writes no more of its report.
+    if (received_interrupt() != 0)
+        end_by_interrupt();
     if (!ran)
         return err(std::move(ran).error());
     const std::chrono::nanoseconds elapsed = suite_clock.elapsed();
@@ -90,6 +94,7 @@ void run_test_table(TestTable table) {
         return;
     }
 
+    handle_interrupts();
     std::optional<CaptureHooks> hooks;
     if (!config.no_capture)
         hooks.emplace();

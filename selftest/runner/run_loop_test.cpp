@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "base/case_abort.h"
+#include "base/run_stop.h"
 #include "runner/abort_report.h"
 #include "runner/case_start.h"
 #include "runner/child_thread.h"
@@ -76,6 +77,10 @@ void must_not_run() {
 }
 void waits_at_gate() {
     gate()->wait();
+}
+void stops_the_run() {
+    request_run_stop();
+    gate()->open();
 }
 void records_thread() {
     seen_thread_name = std::string(current_thread_name());
@@ -178,6 +183,7 @@ class CaseLoopTest : public ::testing::Test {
         seams::set_slow_case_threshold(60s);
         seams::set_fixed_duration(std::nullopt);
         seams::set_refuse_case_threads(false);
+        reset_run_stop_for_tests();
     }
 
     PlatformResult<void> run(std::size_t workers, std::size_t registered = 0) {
@@ -220,14 +226,39 @@ TEST_F(CaseLoopTest, FailFastInTheSerialLoopStartsNothingMore) {
                                    "start b", "result b failed"}));
 }
 
-TEST_F(CaseLoopTest, FailFastInTheParallelLoopLeavesRunningCasesUnreported) {
+// The loop returns only once the running case has ended (here: once the gate opens after the
+// failure is reported), and asks for the run's stop so that its tools end.
+TEST_F(CaseLoopTest, FailFastInTheParallelLoopWaitsForRunningCasesAndLeavesThemUnreported) {
     config.fail_fast = true;
+    sink.on_result = [](std::string_view name) {
+        if (name == "b_fails")
+            gate()->open();
+    };
     cases = {make_case("a_waits", &waits_at_gate), make_case("b_fails", &fails),
              make_case("c", &passes)};
     ASSERT_TRUE(run(2));
     EXPECT_EQ(sink.events, (Events{"filtered_out 0", "run_start 3", "start a_waits",
                                    "start b_fails", "result b_fails failed"}));
-    gate()->open();
+    EXPECT_TRUE(run_stop_requested());
+}
+
+// A stop asked for from another thread (an interrupt) ends the loop without another start or
+// result, after the running cases end.
+TEST_F(CaseLoopTest, AStopFromElsewhereStartsAndReportsNothingMore) {
+    for (const std::size_t workers : {1u, 2u}) {
+        SCOPED_TRACE(workers);
+        reset_run_stop_for_tests();
+        replace_gate();
+        sink = RecordingSink();
+        cases = {make_case("a_stops", &stops_the_run), make_case("b_waits", &waits_at_gate),
+                 make_case("c", &must_not_run)};
+        ASSERT_TRUE(run(workers));
+        const Events started =
+            workers == 1
+                ? Events{"filtered_out 0", "run_start 3", "start a_stops"}
+                : Events{"filtered_out 0", "run_start 3", "start a_stops", "start b_waits"};
+        EXPECT_EQ(sink.events, started);
+    }
 }
 
 TEST_F(CaseLoopTest, ParallelResultsComeInCompletionOrder) {

@@ -1,0 +1,93 @@
+// Interrupts on POSIX: the handler only wakes a watcher thread through a pipe (nothing else is
+// safe in a handler), and the watcher does the stopping. Handlers, unlike an ignored
+// disposition, are reset to the default in every tool that is started.
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+
+#include "base/native_thread.h"
+#include "base/posix_calls_posix.h"
+#include "runner/interrupts.h"
+#include "runner/running_cases.h"
+
+namespace caserun {
+namespace {
+
+std::atomic<int> first_signal{0};
+int wake_write_end = -1;
+int wake_read_end = -1;
+
+void on_interrupt_signal(int signal) {
+    int expected = 0;
+    if (!first_signal.compare_exchange_strong(expected, signal)) {
+        ::signal(signal, SIG_DFL);
+        ::raise(signal);
+        return;
+    }
+    const int saved_errno = errno;
+    const char byte = 1;
+    (void)!::write(wake_write_end, &byte, 1);
+    errno = saved_errno;
+}
+
+[[noreturn]] void end_by_signal(int signal) {
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal);
+    std::_Exit(128 + signal);
+}
+
+void watch_for_interrupt() {
+    char byte = 0;
+    while (posix::retry_on_eintr([&] { return ::read(wake_read_end, &byte, 1); }) != 1) {
+    }
+    const int signal = first_signal.load();
+    stop_run_for_interrupt(signal);
+    end_by_signal(signal);
+}
+
+}  // namespace
+
+void handle_interrupts() {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return;
+    wake_read_end = ends[0];
+    wake_write_end = ends[1];
+    PlatformResult<NativeThread> watcher =
+        start_native_thread(&watch_for_interrupt, 64 * 1024, "interrupts");
+    if (!watcher)
+        return;
+    watcher.value().detach();
+    for (const int signal : {SIGINT, SIGTERM}) {
+        struct sigaction previous = {};
+        if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action = {};
+        action.sa_handler = &on_interrupt_signal;
+        sigemptyset(&action.sa_mask);
+        // The first delivery resets the disposition, so a second signal of the same kind ends
+        // the process at once even while the first is still being handled.
+        action.sa_flags = SA_RESTART | SA_RESETHAND;
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+void end_by_interrupt() {
+    wait_for_running_cases();
+    end_by_signal(received_interrupt());
+}
+
+}  // namespace caserun
