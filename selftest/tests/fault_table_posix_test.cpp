@@ -1,0 +1,433 @@
+// The suite under hostile conditions, one row each: a report that can no longer be written,
+// fail-fast with cases still running, interrupts, an ignored SIGCHLD, a non-blocking standard
+// output and a stack size no system can give. Every row starts the fixed-detail suite in a
+// private temporary directory against the tool double, which records its process id outside
+// it; afterwards the directory must be empty and no double may be left running, and the exit
+// status and the output are compared whole.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "base/utf8.h"
+#include "helpers/tool_double/record_format.h"
+#include "runner/terminal/terminfo_builder.h"
+#include "support/double_runs.h"
+#include "support/test_paths.h"
+#include "tests/cases_file.h"
+
+extern char** environ;
+
+namespace caserun::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// What the test does to the suite while it runs.
+enum class Hostile {
+    none,
+    // Reads the report up to the run's start line, waits until every case's tool runs, then
+    // closes its end of the report pipe and lets the quick case end.
+    close_report_mid_run,
+    // Waits until every case's tool runs, then sends `first_signal`; with `second_signal`,
+    // sends that one as soon as the first has been taken.
+    interrupt,
+    sigchld_ignored,
+    // The report pipe is one page large and non-blocking.
+    non_blocking_report,
+};
+
+struct FaultRow {
+    std::string label;
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> env;
+    Hostile hostile = Hostile::none;
+    int first_signal = 0;
+    int second_signal = 0;
+    bool real_tool = false;
+    std::string expected_stdout;
+    std::string expected_stderr;
+    // Either an exit code or the signal that ended the suite.
+    int exit_code = -1;
+    int killed_by = 0;
+    // A second interrupt ends the suite at once: its tools and homes are still there.
+    bool ends_at_once = false;
+};
+
+// Shows a row by its label in test messages.
+void PrintTo(const FaultRow& row, std::ostream* out) {
+    *out << row.label;
+}
+
+using Settings = std::vector<std::pair<std::string, std::string>>;
+
+FaultRow make_row(std::string label, std::vector<std::string> args, Settings env = {}) {
+    FaultRow row;
+    row.label = std::move(label);
+    row.args = std::move(args);
+    row.env = std::move(env);
+    return row;
+}
+
+constexpr const char* tool_sleep_ms = "3000";
+const std::string running_three = "\nrunning 3 tests\n";
+
+std::string panic_block(const std::string& name, const std::string& anchor,
+                        const std::string& message) {
+    return "---- " + name + " stdout ----\n\nthread '" + name +
+           "' (1) panicked at tests/new_alarm_intake.cpp:" + location_of(name, anchor) + ":\n" +
+           message +
+           "\nnote: run with `CASERUN_BACKTRACE=1` environment variable to display a "
+           "backtrace\n\n";
+}
+
+std::string failed_one(const std::string& name, const std::string& block, int filtered) {
+    return "test " + name + " ... FAILED\n\nfailures:\n\n" + block + "\nfailures:\n    " + name +
+           "\n\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; " +
+           std::to_string(filtered) + " filtered out; finished in 0.00s\n\n";
+}
+
+const std::string all_passed =
+    "test message_file_body_accepted ... ok\n"
+    "test positional_mangled_body_rejected ... ok\n"
+    "test stdin_body_accepted ... ok\n"
+    "\ntest result: ok. 3 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out; "
+    "finished in 0.00s\n\n";
+
+constexpr std::size_t large_output = 300000;
+
+std::vector<FaultRow> fault_rows() {
+    const Settings quick = {{"DOUBLE_QUICK_ARG", "--message-file"}};
+    std::vector<FaultRow> rows;
+    {
+        FaultRow row = make_row("ReportPipeClosedMidRun", {"--test-threads", "3"}, quick);
+        row.hostile = Hostile::close_report_mid_run;
+        row.expected_stdout = running_three;
+        row.expected_stderr =
+            "error: an I/O error stopped the test run: Os { code: 32, kind: BrokenPipe, message: "
+            "\"Broken pipe\" }\n";
+        row.exit_code = 101;
+        rows.push_back(row);
+    }
+    {
+        FaultRow row =
+            make_row("LogFileFull", {"--test-threads", "3", "--logfile", "/dev/full"}, quick);
+        row.expected_stdout = running_three;
+        row.expected_stderr =
+            "warning: `--logfile` is deprecated"
+            "error: an I/O error stopped the test run: Os { code: 28, kind: StorageFull, "
+            "message: \"No space left on device\" }\n";
+        row.exit_code = 101;
+        rows.push_back(row);
+    }
+    {
+        FaultRow row = make_row("ColourStringFailsToExpand",
+                                {"--test-threads", "3", "--color", "always"}, quick);
+        row.env.push_back({"TERM", "xbroken"});
+        row.expected_stdout = running_three + "test message_file_body_accepted ... ";
+        row.expected_stderr =
+            "error: an I/O error stopped the test run: Error { kind: InvalidData, message: "
+            "\"capability string: the stack underflows\" }\n";
+        row.exit_code = 101;
+        rows.push_back(row);
+    }
+    {
+        FaultRow row =
+            make_row("FailFastWithCasesRunning",
+                     {"--test-threads", "3", "-Z", "unstable-options", "--fail-fast"}, quick);
+        row.env.push_back({"CASERUN_UNSTABLE", "1"});
+        row.expected_stdout =
+            running_three +
+            failed_one("message_file_body_accepted",
+                       panic_block("message_file_body_accepted", "fail(\"expected scheduled",
+                                   "expected scheduled status; stderr="),
+                       0);
+        row.exit_code = 101;
+        rows.push_back(row);
+    }
+    for (const auto& [label, first, second] :
+         {std::tuple{"Sigint", SIGINT, 0}, std::tuple{"Sigterm", SIGTERM, 0},
+          std::tuple{"SecondSigint", SIGINT, SIGINT},
+          std::tuple{"SigintThenSigterm", SIGINT, SIGTERM}}) {
+        FaultRow row = make_row(label, {"--test-threads", "3"});
+        row.hostile = Hostile::interrupt;
+        row.first_signal = first;
+        row.second_signal = second;
+        row.expected_stdout = running_three;
+        row.killed_by = second != 0 ? second : first;
+        row.ends_at_once = second != 0;
+        if (row.ends_at_once)
+            row.env.push_back({"DOUBLE_SLEEP_MS", "60000"});
+        rows.push_back(row);
+    }
+    {
+        FaultRow row = make_row("SigchldIgnoredAtStart", {"--test-threads", "1"});
+        row.hostile = Hostile::sigchld_ignored;
+        row.real_tool = true;
+        row.expected_stdout = running_three + all_passed;
+        row.exit_code = 0;
+        rows.push_back(row);
+    }
+    {
+        FaultRow row = make_row("NonBlockingReport", {"--test-threads", "1", "stdin"},
+                                {{"DOUBLE_EXIT_CODE", "1"},
+                                 {"DOUBLE_SLEEP_MS", "0"},
+                                 {"DOUBLE_STDOUT_COUNT", std::to_string(large_output)}});
+        row.hostile = Hostile::non_blocking_report;
+        const std::string tool_output =
+            decode_utf8_lossy(tool_double::filler_bytes(large_output, 0));
+        row.expected_stdout =
+            "\nrunning 1 test\n" +
+            failed_one("stdin_body_accepted",
+                       panic_block("stdin_body_accepted", "fail(\"expected success",
+                                   "expected success; status=ExitStatus(ExitStatus(1)) stdout=" +
+                                       tool_output + " stderr="),
+                       2);
+        row.exit_code = 101;
+        rows.push_back(row);
+    }
+    {
+        FaultRow row = make_row("StackSizeNoSystemCanGive", {"--test-threads", "3"},
+                                {{"CASERUN_MIN_STACK", "18446744073709551615"}});
+        row.real_tool = true;
+        row.expected_stdout = running_three + all_passed;
+        row.exit_code = 0;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+bool process_alive(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text))
+        return false;
+    const std::size_t close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() || text[close + 2] != 'Z';
+}
+
+// Whether the process has a handler for `signal` ("SigCgt" in its status).
+bool catches_signal(int pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigCgt:", 0) == 0) {
+            const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+            return (mask >> (signal - 1)) & 1;
+        }
+    }
+    return false;
+}
+
+std::vector<int> recorded_pids(const fs::path& directory) {
+    std::vector<int> pids;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory))
+        pids.push_back(std::stoi(entry.path().filename().string()));
+    return pids;
+}
+
+// Polls a condition of the world outside this process; the limit only keeps a broken suite
+// from hanging the test.
+template <class Condition>
+bool eventually(Condition condition) {
+    const auto limit = std::chrono::steady_clock::now() + 60s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+std::string read_all(int fd) {
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return bytes;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+class FaultTable : public ::testing::TestWithParam<FaultRow> {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/fault-table-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        work_ = pattern;
+        fs::create_directories(temporary());
+        fs::create_directories(pids());
+        fs::create_directories(work_ / "empty");
+        TerminfoSource source;
+        source.names = "xbroken";
+        source.numbers = {{"colors", 8}};
+        source.strings = {{"setaf", "%p1%+"}, {"setab", "x"}, {"sgr0", "<0>"}};
+        fs::create_directories(work_ / "db" / "x");
+        std::ofstream(work_ / "db" / "x" / "xbroken", std::ios::binary)
+            << TerminfoBuilder::build(source);
+    }
+    void TearDown() override { fs::remove_all(work_); }
+
+    fs::path temporary() const { return work_ / "tmp"; }
+    fs::path pids() const { return work_ / "pids"; }
+    fs::path go_file() const { return work_ / "go"; }
+
+    std::vector<std::string> environment(const FaultRow& row) const {
+        std::vector<std::pair<std::string, std::string>> settings = {
+            {"TMPDIR", temporary().string()},
+            {"CASERUN_BIN_vorn", row.real_tool ? vorn_program() : helper_program("tool_double")},
+            {"CASERUN_BACKTRACE", "0"},
+            {"DOUBLE_PID_DIR", pids().string()},
+            {"DOUBLE_SLEEP_MS", tool_sleep_ms},
+            {"DOUBLE_QUICK_AFTER_FILE", go_file().string()},
+            {"TERMINFO", (work_ / "db").string()},
+            {"TERMINFO_DIRS", (work_ / "empty").string()},
+            {"TERM", "dumb"},
+        };
+        if (row.hostile != Hostile::close_report_mid_run)
+            settings.erase(settings.begin() + 5);
+        for (const auto& setting : row.env) {
+            std::erase_if(settings, [&](const auto& s) { return s.first == setting.first; });
+            settings.push_back(setting);
+        }
+        std::vector<std::string> entries;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            const std::string text = *entry;
+            const std::string name = text.substr(0, text.find('='));
+            if (name.rfind("CASERUN_", 0) == 0 || name.rfind("DOUBLE_", 0) == 0)
+                continue;
+            if (std::none_of(settings.begin(), settings.end(),
+                             [&](const auto& s) { return s.first == name; })) {
+                entries.push_back(text);
+            }
+        }
+        for (const auto& [name, value] : settings)
+            entries.push_back(name + "=" + value);
+        return entries;
+    }
+
+    fs::path work_;
+};
+
+TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
+    const FaultRow& row = GetParam();
+    const std::string suite = helper_program("intake_suite");
+    std::vector<std::string> arguments{suite};
+    arguments.insert(arguments.end(), row.args.begin(), row.args.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> entries = environment(row);
+    std::vector<char*> envp;
+    for (std::string& entry : entries)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    int out[2];
+    int error[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(error, O_CLOEXEC), 0);
+    if (row.hostile == Hostile::non_blocking_report) {
+        ASSERT_GT(::fcntl(out[1], F_SETPIPE_SZ, 4096), 0);
+    }
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        ::dup2(out[1], 1);
+        ::dup2(error[1], 2);
+        ::signal(SIGINT, SIG_DFL);
+        ::signal(SIGTERM, SIG_DFL);
+        ::signal(SIGCHLD, row.hostile == Hostile::sigchld_ignored ? SIG_IGN : SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (row.hostile == Hostile::non_blocking_report)
+            ::fcntl(1, F_SETFL, ::fcntl(1, F_GETFL) | O_NONBLOCK);
+        ::execve(suite.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(error[1]);
+
+    std::string error_text;
+    std::thread error_reader([&] { error_text = read_all(error[0]); });
+    const auto all_tools_run = [&] { return recorded_pids(pids()).size() == 3; };
+    std::string out_text;
+    if (row.hostile == Hostile::close_report_mid_run) {
+        char buffer[4096];
+        while (out_text.size() < running_three.size()) {
+            const ssize_t got = ::read(out[0], buffer, running_three.size() - out_text.size());
+            if (got <= 0)
+                break;
+            out_text.append(buffer, static_cast<std::size_t>(got));
+        }
+        EXPECT_TRUE(eventually(all_tools_run));
+        ::close(out[0]);
+        std::ofstream(go_file()).flush();
+    }
+    std::thread out_reader([&] {
+        if (row.hostile != Hostile::close_report_mid_run) {
+            out_text = read_all(out[0]);
+            ::close(out[0]);
+        }
+    });
+    if (row.hostile == Hostile::interrupt) {
+        EXPECT_TRUE(eventually(all_tools_run));
+        ::kill(child, row.first_signal);
+        if (row.second_signal != 0) {
+            EXPECT_TRUE(eventually([&] { return !catches_signal(child, row.first_signal); }));
+            ::kill(child, row.second_signal);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::vector<int> tools = recorded_pids(pids());
+    bool tools_left = false;
+    for (const int pid : tools)
+        tools_left = tools_left || process_alive(pid);
+    if (row.ends_at_once) {
+        for (const int pid : tools)
+            ::kill(pid, SIGKILL);
+    }
+    out_reader.join();
+    error_reader.join();
+    ::close(error[0]);
+
+    if (row.killed_by != 0) {
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.killed_by) << status;
+    } else {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == row.exit_code) << status;
+    }
+    EXPECT_TRUE(same_bytes(out_text, row.expected_stdout))
+        << out_text.substr(0, 2000) << "\n--- expected ---\n"
+        << row.expected_stdout.substr(0, 2000);
+    EXPECT_EQ(error_text, row.expected_stderr);
+    if (row.ends_at_once) {
+        EXPECT_EQ(tools.size(), 3u);
+        EXPECT_TRUE(tools_left) << "the second interrupt waited for the tools";
+    } else {
+        EXPECT_TRUE(fs::is_empty(temporary())) << "scratch homes left behind";
+        EXPECT_FALSE(tools_left) << "tools left running";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FaultTable, ::testing::ValuesIn(fault_rows()), ByLabel());
+
+}  // namespace
+}  // namespace caserun::testing
