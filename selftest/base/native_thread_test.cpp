@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <future>
 #include <memory>
 
@@ -41,6 +42,42 @@ TEST(NativeThread, DetachedThreadRunsOnAndMovesKeepOwnership) {
     moved.detach();
     EXPECT_FALSE(moved.joinable());
     done.wait();
+}
+
+// Every stack size either gives a thread that runs, or is refused as `WouldBlock` (which sends
+// a case to the would-block path): never another error, whatever the value and on both builds.
+// Sizes from 2^48 up exceed every 64-bit address space; the last ones used to wrap to 0 when
+// rounded up to whole pages.
+TEST(NativeThread, EveryStackSizeRunsOrIsRefusedAsWouldBlock) {
+    struct Row {
+        std::size_t stack_size;
+        bool runs;
+    };
+    const Row rows[] = {
+        {1, true},
+        {4095, true},
+        {2 * 1024 * 1024 + 1, true},
+        {std::size_t{1} << 48, false},
+        {std::size_t{1} << 63, false},
+        {SIZE_MAX - 65536, false},
+        {SIZE_MAX - 4094, false},
+        {SIZE_MAX - 1, false},
+        {SIZE_MAX, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.stack_size);
+        std::atomic<bool> ran{false};
+        PlatformResult<NativeThread> thread =
+            start_native_thread([&ran] { ran.store(true); }, row.stack_size, "sized");
+        if (row.runs) {
+            ASSERT_TRUE(thread) << thread.error().debug_text();
+            thread->join();
+            EXPECT_TRUE(ran.load());
+        } else {
+            ASSERT_FALSE(thread);
+            EXPECT_EQ(thread.error().kind(), ErrorKind::WouldBlock) << thread.error().debug_text();
+        }
+    }
 }
 
 }  // namespace
