@@ -82,6 +82,16 @@ void stops_the_run() {
     request_run_stop();
     gate()->open();
 }
+// For the parallel loop: the stop comes once the second case runs, so both have started.
+std::shared_ptr<Gate> second_started = std::make_shared<Gate>();
+void stops_the_run_once_the_second_runs() {
+    second_started->wait();
+    stops_the_run();
+}
+void second_runs_and_waits() {
+    second_started->open();
+    gate()->wait();
+}
 void records_thread() {
     seen_thread_name = std::string(current_thread_name());
     seen_thread_id = std::this_thread::get_id();
@@ -245,20 +255,18 @@ TEST_F(CaseLoopTest, FailFastInTheParallelLoopWaitsForRunningCasesAndLeavesThemU
 // A stop asked for from another thread (an interrupt) ends the loop without another start or
 // result, after the running cases end.
 TEST_F(CaseLoopTest, AStopFromElsewhereStartsAndReportsNothingMore) {
-    for (const std::size_t workers : {1u, 2u}) {
-        SCOPED_TRACE(workers);
-        reset_run_stop_for_tests();
-        replace_gate();
-        sink = RecordingSink();
-        cases = {make_case("a_stops", &stops_the_run), make_case("b_waits", &waits_at_gate),
-                 make_case("c", &must_not_run)};
-        ASSERT_TRUE(run(workers));
-        const Events started =
-            workers == 1
-                ? Events{"filtered_out 0", "run_start 3", "start a_stops"}
-                : Events{"filtered_out 0", "run_start 3", "start a_stops", "start b_waits"};
-        EXPECT_EQ(sink.events, started);
-    }
+    cases = {make_case("a_stops", &stops_the_run), make_case("b", &must_not_run)};
+    ASSERT_TRUE(run(1));
+    EXPECT_EQ(sink.events, (Events{"filtered_out 0", "run_start 2", "start a_stops"}));
+
+    reset_run_stop_for_tests();
+    replace_gate();
+    sink = RecordingSink();
+    cases = {make_case("a_stops", &stops_the_run_once_the_second_runs),
+             make_case("b_waits", &second_runs_and_waits), make_case("c", &must_not_run)};
+    ASSERT_TRUE(run(2));
+    EXPECT_EQ(sink.events,
+              (Events{"filtered_out 0", "run_start 3", "start a_stops", "start b_waits"}));
 }
 
 TEST_F(CaseLoopTest, ParallelResultsComeInCompletionOrder) {
