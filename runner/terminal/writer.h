@@ -23,8 +23,9 @@ class TerminalWriter {
     virtual PlatformResult<void> reset_colour() = 0;
 };
 
-/// The report output for a run or a listing: a terminal writer on standard output when one can
-/// be made (always on Windows), else a plain writer on standard output.
+/// The report output for a run or a listing: a terminal writer on standard output. Its terminal
+/// (escape sequences when the environment selects a description, else the console) is chosen
+/// at the first colour operation, so output that is never coloured reads no description.
 std::unique_ptr<TerminalWriter> make_report_output();
 
 /// A writer on standard output without colour operations.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "runner/terminal/system_tools_posix.h"
@@ -108,8 +109,9 @@ class ReportOutput : public testing::TerminfoTree {
         TerminfoTree::TearDown();
     }
 
-    // The bytes that reach standard output while a report output colours one word.
-    std::string coloured_word() {
+    // The bytes that reach standard output while a report output colours one word; `before`
+    // runs after the output is made and has written plain text, before the first colour.
+    std::string coloured_word(const std::function<void()>& before = [] {}) {
         std::fflush(stdout);
         int saved = ::dup(STDOUT_FILENO);
         int file = ::open(path("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -118,6 +120,8 @@ class ReportOutput : public testing::TerminfoTree {
         {
             auto output = make_report_output();
             EXPECT_TRUE(output->is_terminal_writer());
+            EXPECT_TRUE(output->write("plain ").ok());
+            before();
             EXPECT_TRUE(output->set_foreground(1).ok());
             EXPECT_TRUE(output->write("FAILED").ok());
             EXPECT_TRUE(output->reset_colour().ok());
@@ -139,16 +143,30 @@ TEST_F(ReportOutput, ColoursWithTheDescriptionTermNames) {
     put("db/x/xdemo", testing::TerminfoBuilder::build(source));
     ::setenv("TERMINFO", path("db").c_str(), 1);
     ::setenv("TERM", "xdemo", 1);
-    EXPECT_EQ(coloured_word(), "<31>FAILED<0>");
+    EXPECT_EQ(coloured_word(), "plain <31>FAILED<0>");
+}
+
+// Output that is never coloured reads no description: the file is looked for at the first
+// colour operation, so one that appears only after plain text was written is the one used.
+TEST_F(ReportOutput, FindsTheDescriptionAtTheFirstColourOperation) {
+    testing::TerminfoSource source;
+    source.names = "xlate";
+    source.numbers = {{"colors", 8}};
+    source.strings = {{"setaf", "<3%p1%d>"}, {"setab", "<4%p1%d>"}, {"sgr0", "<0>"}};
+    ::setenv("TERMINFO", path("db").c_str(), 1);
+    ::setenv("TERMINFO_DIRS", path("empty").c_str(), 1);
+    ::setenv("TERM", "xlate", 1);
+    EXPECT_EQ(coloured_word([&] { put("db/x/xlate", testing::TerminfoBuilder::build(source)); }),
+              "plain <31>FAILED<0>");
 }
 
 TEST_F(ReportOutput, FallsBackToMinttyOrToNoColour) {
     ::setenv("TERMINFO_DIRS", path("empty").c_str(), 1);
-    EXPECT_EQ(coloured_word(), "FAILED") << "no TERM";
+    EXPECT_EQ(coloured_word(), "plain FAILED") << "no TERM";
     ::setenv("TERM", "xdemo", 1);
-    EXPECT_EQ(coloured_word(), "FAILED") << "no description";
+    EXPECT_EQ(coloured_word(), "plain FAILED") << "no description";
     ::setenv("MSYSCON", "mintty.exe", 1);
-    EXPECT_EQ(coloured_word(), "\x1b[31mFAILED\x1b[0m") << "under mintty";
+    EXPECT_EQ(coloured_word(), "plain \x1b[31mFAILED\x1b[0m") << "under mintty";
 }
 
 }  // namespace
