@@ -1,0 +1,294 @@
+// The suite under hostile conditions on Windows, the rows that apply here: a report pipe whose
+// reader goes away while cases run, fail-fast with cases still running, and a report pipe in
+// non-blocking mode. Every row starts the fixed-detail suite with a private temporary
+// directory against the tool double, which records its process id outside it; afterwards the
+// directory must be empty and no double may be left running, and the exit status and the
+// output are compared whole. (Console interrupts cannot be sent reliably under Wine; the
+// interrupt's cleanup is tested in-process in interrupts_test.cpp.)
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "base/platform_error.h"
+#include "base/utf16.h"
+#include "base/utf8.h"
+#include "base/win32_headers.h"
+#include "helpers/tool_double/record_format.h"
+#include "support/double_runs.h"
+#include "support/test_paths.h"
+#include "tests/cases_file.h"
+
+namespace caserun::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+enum class Hostile {
+    none,
+    // Reads the report up to the run's start line, waits until every case's tool runs, then
+    // closes its end of the report pipe and lets the quick case end.
+    close_report_mid_run,
+    // The report pipe is small and in non-blocking mode.
+    non_blocking_report,
+};
+
+using Settings = std::vector<std::pair<std::string, std::string>>;
+
+struct FaultRow {
+    std::string label;
+    std::vector<std::string> args;
+    Settings env;
+    Hostile hostile = Hostile::none;
+    std::string expected_stdout;
+    std::string expected_stderr;
+    DWORD exit_code = 0;
+};
+
+void PrintTo(const FaultRow& row, std::ostream* out) {
+    *out << row.label;
+}
+
+FaultRow make_row(std::string label, std::vector<std::string> args, Settings env = {}) {
+    FaultRow row;
+    row.label = std::move(label);
+    row.args = std::move(args);
+    row.env = std::move(env);
+    return row;
+}
+
+const std::string running_three = "\nrunning 3 tests\n";
+
+std::string panic_block(const std::string& name, const std::string& anchor,
+                        const std::string& message) {
+    return "---- " + name + " stdout ----\n\nthread '" + name +
+           "' (1) panicked at tests\\new_alarm_intake.cpp:" + location_of(name, anchor) + ":\n" +
+           message +
+           "\nnote: run with `CASERUN_BACKTRACE=1` environment variable to display a "
+           "backtrace\n\n";
+}
+
+std::string failed_one(const std::string& name, const std::string& block, int filtered) {
+    return "test " + name + " ... FAILED\n\nfailures:\n\n" + block + "\nfailures:\n    " + name +
+           "\n\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; " +
+           std::to_string(filtered) + " filtered out; finished in 0.00s\n\n";
+}
+
+constexpr std::size_t large_output = 200000;
+
+std::vector<FaultRow> fault_rows() {
+    const Settings quick = {{"DOUBLE_QUICK_ARG", "--message-file"}};
+    std::vector<FaultRow> rows;
+    {
+        FaultRow row = make_row("ReportPipeClosedMidRun", {"--test-threads", "3"}, quick);
+        row.hostile = Hostile::close_report_mid_run;
+        row.expected_stdout = running_three;
+        // ERROR_NO_DATA, with the system's own text.
+        row.expected_stderr = "error: an I/O error stopped the test run: " +
+                              PlatformError::from_os_code(ERROR_NO_DATA).debug_text() + "\n";
+        row.exit_code = 101;
+        rows.push_back(row);
+    }
+    {
+        FaultRow row =
+            make_row("FailFastWithCasesRunning",
+                     {"--test-threads", "3", "-Z", "unstable-options", "--fail-fast"}, quick);
+        row.env.push_back({"CASERUN_UNSTABLE", "1"});
+        row.expected_stdout =
+            running_three +
+            failed_one("message_file_body_accepted",
+                       panic_block("message_file_body_accepted", "fail(\"expected scheduled",
+                                   "expected scheduled status; stderr="),
+                       0);
+        row.exit_code = 101;
+        rows.push_back(row);
+    }
+    {
+        FaultRow row = make_row("NonBlockingReport", {"--test-threads", "1", "stdin"},
+                                {{"DOUBLE_EXIT_CODE", "1"},
+                                 {"DOUBLE_SLEEP_MS", "0"},
+                                 {"DOUBLE_STDOUT_COUNT", std::to_string(large_output)}});
+        row.hostile = Hostile::non_blocking_report;
+        const std::string tool_output =
+            decode_utf8_lossy(tool_double::filler_bytes(large_output, 0));
+        row.expected_stdout =
+            "\nrunning 1 test\n" +
+            failed_one("stdin_body_accepted",
+                       panic_block("stdin_body_accepted", "fail(\"expected success",
+                                   "expected success; status=ExitStatus(ExitStatus(1)) stdout=" +
+                                       tool_output + " stderr="),
+                       2);
+        row.exit_code = 101;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+bool process_alive(DWORD pid) {
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (process == nullptr)
+        return false;
+    const bool alive = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return alive;
+}
+
+std::vector<DWORD> recorded_pids(const fs::path& directory) {
+    std::vector<DWORD> pids;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory))
+        pids.push_back(static_cast<DWORD>(std::stoul(entry.path().filename().string())));
+    return pids;
+}
+
+// Polls a condition of the world outside this process; the limit only keeps a broken suite
+// from hanging the test.
+template <class Condition>
+bool eventually(Condition condition) {
+    const auto limit = std::chrono::steady_clock::now() + 120s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+std::string read_all(HANDLE handle) {
+    std::string bytes;
+    char buffer[65536];
+    DWORD got = 0;
+    while (ReadFile(handle, buffer, sizeof buffer, &got, nullptr) && got != 0)
+        bytes.append(buffer, got);
+    return bytes;
+}
+
+std::wstring quoted(const std::string& argument) {
+    return L"\"" + utf8_to_wide(argument) + L"\"";
+}
+
+class FaultTable : public ::testing::TestWithParam<FaultRow> {
+  protected:
+    void SetUp() override {
+        work_ =
+            fs::temp_directory_path() / ("fault-table-" + std::to_string(GetCurrentProcessId()) +
+                                         "-" + std::to_string(GetTickCount64()));
+        fs::create_directories(temporary());
+        fs::create_directories(pids());
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(work_, ignored);
+    }
+
+    fs::path temporary() const { return work_ / "tmp"; }
+    fs::path pids() const { return work_ / "pids"; }
+    fs::path go_file() const { return work_ / "go"; }
+
+    fs::path work_;
+};
+
+TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
+    const FaultRow& row = GetParam();
+    // The suite inherits the test's environment, changed for the length of the run.
+    std::vector<std::unique_ptr<ScopedVariable>> settings;
+    const auto set = [&](const std::string& name, const std::string& value) {
+        settings.push_back(std::make_unique<ScopedVariable>(name, value));
+    };
+    set("TMP", temporary().string() + "\\");
+    set("TEMP", temporary().string() + "\\");
+    set("CASERUN_BIN_vorn", helper_program("tool_double"));
+    set("CASERUN_BACKTRACE", "0");
+    set("DOUBLE_PID_DIR", pids().string());
+    set("DOUBLE_SLEEP_MS", "3000");
+    if (row.hostile == Hostile::close_report_mid_run)
+        set("DOUBLE_QUICK_AFTER_FILE", go_file().string());
+    for (const auto& [name, value] : row.env)
+        set(name, value);
+
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    HANDLE out_read = nullptr;
+    HANDLE out_write = nullptr;
+    HANDLE error_read = nullptr;
+    HANDLE error_write = nullptr;
+    ASSERT_TRUE(CreatePipe(&out_read, &out_write, &inheritable,
+                           row.hostile == Hostile::non_blocking_report ? 4096 : 0));
+    ASSERT_TRUE(CreatePipe(&error_read, &error_write, &inheritable, 0));
+    SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(error_read, HANDLE_FLAG_INHERIT, 0);
+    if (row.hostile == Hostile::non_blocking_report) {
+        DWORD mode = PIPE_READMODE_BYTE | PIPE_NOWAIT;
+        if (!SetNamedPipeHandleState(out_write, &mode, nullptr, nullptr)) {
+            CloseHandle(out_read);
+            CloseHandle(out_write);
+            CloseHandle(error_read);
+            CloseHandle(error_write);
+            GTEST_SKIP() << "this system puts no pipe in non-blocking mode";
+        }
+    }
+    std::wstring command_line = quoted(helper_program("intake_suite"));
+    for (const std::string& argument : row.args)
+        command_line += L" " + quoted(argument);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = out_write;
+    startup.hStdError = error_write;
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0,
+                                        nullptr, nullptr, &startup, &process);
+    CloseHandle(out_write);
+    CloseHandle(error_write);
+    settings.clear();
+    ASSERT_TRUE(started) << GetLastError();
+    CloseHandle(process.hThread);
+
+    std::string error_text;
+    std::thread error_reader([&] { error_text = read_all(error_read); });
+    std::string out_text;
+    if (row.hostile == Hostile::close_report_mid_run) {
+        char buffer[64];
+        while (out_text.size() < running_three.size()) {
+            DWORD got = 0;
+            const auto wanted = static_cast<DWORD>(running_three.size() - out_text.size());
+            if (!ReadFile(out_read, buffer, wanted, &got, nullptr) || got == 0)
+                break;
+            out_text.append(buffer, got);
+        }
+        EXPECT_TRUE(eventually([&] { return recorded_pids(pids()).size() == 3; }));
+        CloseHandle(out_read);
+        std::ofstream(go_file()).flush();
+    } else {
+        out_text = read_all(out_read);
+        CloseHandle(out_read);
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 0;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hProcess);
+    error_reader.join();
+    CloseHandle(error_read);
+
+    EXPECT_EQ(status, row.exit_code);
+    EXPECT_TRUE(same_bytes(out_text, row.expected_stdout))
+        << out_text.substr(0, 2000) << "\n--- expected ---\n"
+        << row.expected_stdout.substr(0, 2000);
+    EXPECT_EQ(error_text, row.expected_stderr);
+    EXPECT_TRUE(fs::is_empty(temporary())) << "scratch homes left behind";
+    bool tools_left = false;
+    for (const DWORD pid : recorded_pids(pids()))
+        tools_left = tools_left || process_alive(pid);
+    EXPECT_FALSE(tools_left) << "tools left running";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FaultTable, ::testing::ValuesIn(fault_rows()), ByLabel());
+
+}  // namespace
+}  // namespace caserun::testing
