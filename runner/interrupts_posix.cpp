@@ -67,7 +67,7 @@ void handle_interrupts() {
     wake_read_end = ends[0];
     wake_write_end = ends[1];
     PlatformResult<NativeThread> watcher =
-        start_native_thread(&watch_for_interrupt, 64 * 1024, "interrupts");
+        start_native_thread(&watch_for_interrupt, 0, "interrupts");
     if (!watcher)
         return;
     watcher.value().detach();
