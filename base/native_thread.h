@@ -41,6 +41,12 @@ class NativeThread {
                                                             const std::string&);
 };
 
+/// The largest stack size a thread is started with: the user address space of x86-64 Windows
+/// (and of Linux without five-level page tables). Larger sizes are refused as `WouldBlock`
+/// without asking the system, whose handling of such sizes varies (some emulators end the
+/// process).
+inline constexpr std::size_t largest_thread_stack = std::size_t{1} << 47;
+
 /// Starts `body` on a new thread with the given stack size (0: the platform default) and name
 /// (empty: unnamed). Fails with kind `WouldBlock` when the platform has too many threads or
 /// cannot give a stack of that size (any size, up to the largest `std::size_t`).

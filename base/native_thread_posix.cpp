@@ -92,6 +92,9 @@ void NativeThread::detach() {
 
 PlatformResult<NativeThread> start_native_thread(std::function<void()> body, std::size_t stack_size,
                                                  const std::string& name) {
+    if (stack_size > largest_thread_stack) {
+        return err(PlatformError::fixed(ErrorKind::WouldBlock, "thread stack size too large"));
+    }
     pthread_attr_t attributes;
     if (const int code = ::pthread_attr_init(&attributes); code != 0) {
         return err(PlatformError::from_os_code(code));

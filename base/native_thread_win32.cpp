@@ -54,14 +54,6 @@ bool means_too_many_threads(DWORD code) {
            code == ERROR_OUTOFMEMORY || code == ERROR_COMMITMENT_LIMIT;
 }
 
-// The system rounds the reservation up to its allocation granularity; a size that would wrap
-// there is kept at the largest whole number of 64 KiB units instead, which cannot be mapped.
-std::size_t reservation_size(std::size_t requested) {
-    constexpr std::size_t granularity = 64 * 1024;
-    return requested > SIZE_MAX - granularity ? SIZE_MAX / granularity * granularity - granularity
-                                              : requested;
-}
-
 }  // namespace
 
 void NativeThread::HandleDeleter::operator()(Handle* handle) const noexcept {
@@ -85,10 +77,12 @@ void NativeThread::detach() {
 
 PlatformResult<NativeThread> start_native_thread(std::function<void()> body, std::size_t stack_size,
                                                  const std::string& name) {
+    if (stack_size > largest_thread_stack) {
+        return err(PlatformError::fixed(ErrorKind::WouldBlock, "thread stack size too large"));
+    }
     auto block = std::make_unique<StartBlock>(StartBlock{std::move(body), name});
     const DWORD flags = stack_size != 0 ? STACK_SIZE_PARAM_IS_A_RESERVATION : 0;
-    HANDLE thread = CreateThread(nullptr, reservation_size(stack_size), &thread_main, block.get(),
-                                 flags, nullptr);
+    HANDLE thread = CreateThread(nullptr, stack_size, &thread_main, block.get(), flags, nullptr);
     if (thread == nullptr) {
         const DWORD code = GetLastError();
         PlatformError error = PlatformError::from_os_code(static_cast<std::int32_t>(code));

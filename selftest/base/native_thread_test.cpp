@@ -46,8 +46,8 @@ TEST(NativeThread, DetachedThreadRunsOnAndMovesKeepOwnership) {
 
 // Every stack size either gives a thread that runs, or is refused as `WouldBlock` (which sends
 // a case to the would-block path): never another error, whatever the value and on both builds.
-// Sizes from 2^48 up exceed every 64-bit address space; the last ones used to wrap to 0 when
-// rounded up to whole pages.
+// Sizes above `largest_thread_stack` are refused before the system sees them; the last ones
+// used to wrap to 0 when rounded up to whole pages.
 TEST(NativeThread, EveryStackSizeRunsOrIsRefusedAsWouldBlock) {
     struct Row {
         std::size_t stack_size;
@@ -57,6 +57,7 @@ TEST(NativeThread, EveryStackSizeRunsOrIsRefusedAsWouldBlock) {
         {1, true},
         {4095, true},
         {2 * 1024 * 1024 + 1, true},
+        {largest_thread_stack + 1, false},
         {std::size_t{1} << 48, false},
         {std::size_t{1} << 63, false},
         {SIZE_MAX - 65536, false},
