@@ -26,9 +26,18 @@ PlatformResult<NativePipe> create_pipe(StandardStream stream) {
         }
         end = moved.value();
     }
-    if (stream == StandardStream::input)
-        return NativePipe{ends[1], ends[0]};
-    return NativePipe{ends[0], ends[1]};
+    const NativePipe pipe = stream == StandardStream::input ? NativePipe{ends[1], ends[0]}
+                                                            : NativePipe{ends[0], ends[1]};
+    // The suite drains and feeds its ends from one poll loop, so they never block; the tool's
+    // end stays blocking, as a tool expects of its standard streams.
+    const int suite_end = static_cast<int>(pipe.suite_end);
+    if (posix::retry_on_eintr([&] { return ::fcntl(suite_end, F_SETFL, O_NONBLOCK); }) == -1) {
+        PlatformError failed = PlatformError::last_os_error();
+        posix::close_descriptor(ends[0]);
+        posix::close_descriptor(ends[1]);
+        return err(std::move(failed));
+    }
+    return pipe;
 }
 
 // The runner ignores SIGPIPE and a case thread may block signals; the tool starts with every

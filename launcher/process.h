@@ -25,14 +25,10 @@ class PipeEnd {
     ~PipeEnd() { close(); }
 
     bool is_open() const { return native_ != closed; }
+    /// The native descriptor or `HANDLE`, still owned by this end.
+    std::intptr_t native() const { return native_; }
     /// Closes the end now; closing a closed end does nothing.
     void close();
-
-    /// Writes `bytes` in order. A write the platform interrupts is made again; any other
-    /// failure, or a write that takes no byte, ends the writing with an error.
-    PlatformResult<void> write_all(std::string_view bytes);
-    /// Reads until end of file and returns every byte, in order.
-    PlatformResult<std::string> read_to_end();
 
   private:
     /// Closes a native descriptor or `HANDLE`; each platform defines it.

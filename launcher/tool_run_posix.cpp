@@ -1,0 +1,157 @@
+// The POSIX tool run: one poll loop on the case's own thread writes the tool's input and drains
+// both of its outputs, so no helper thread is started. The suite's pipe ends are non-blocking
+// (the tool's stay as the tool expects them); nothing waits on one stream while another is full.
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <ctime>
+#include <string_view>
+
+#include "base/chunked_bytes.h"
+#include "base/posix_calls_posix.h"
+#include "launcher/tool_run.h"
+
+namespace caserun {
+
+namespace {
+
+int descriptor(const PipeEnd& end) {
+    return static_cast<int>(end.native());
+}
+
+// While it lives, a write to a pipe whose reader is gone fails with `EPIPE` instead of ending
+// the process: SIGPIPE is blocked on this thread, and one that a write raised is taken back
+// before the old mask returns.
+class SigpipeGuard {
+  public:
+    SigpipeGuard() {
+        sigemptyset(&pipe_only_);
+        sigaddset(&pipe_only_, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipe_only_, &previous_);
+    }
+    SigpipeGuard(const SigpipeGuard&) = delete;
+    SigpipeGuard& operator=(const SigpipeGuard&) = delete;
+
+    void write_failed_with_epipe() { raised_ = true; }
+
+    ~SigpipeGuard() {
+        if (raised_ && !was_pending_) {
+            const timespec no_wait{0, 0};
+            posix::retry_on_eintr([&] { return sigtimedwait(&pipe_only_, nullptr, &no_wait); });
+        }
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+
+  private:
+    sigset_t pipe_only_;
+    sigset_t previous_;
+    bool was_pending_ = false;
+    bool raised_ = false;
+};
+
+// The tool's standard input: the bytes not yet written. The end is closed once all are written,
+// or when writing fails: a tool may exit without reading its input, which is no error.
+struct InputFeed {
+    PipeEnd& end;
+    std::string_view rest;
+
+    void write_what_fits(SigpipeGuard& sigpipe) {
+        while (!rest.empty()) {
+            const std::size_t size = rest.size() < SSIZE_MAX ? rest.size() : SSIZE_MAX;
+            const ssize_t written =
+                posix::retry_on_eintr([&] { return ::write(descriptor(end), rest.data(), size); });
+            if (written > 0) {
+                rest.remove_prefix(static_cast<std::size_t>(written));
+                continue;
+            }
+            if (written == -1 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return;
+            if (written == -1 && errno == EPIPE)
+                sigpipe.write_failed_with_epipe();
+            break;
+        }
+        end.close();
+    }
+};
+
+// One output stream being drained. A read error leaves the stream empty, as if the tool had
+// written nothing.
+struct OutputDrain {
+    PipeEnd& end;
+    ChunkedBytes bytes;
+
+    void read_what_is_there() {
+        for (;;) {
+            const std::span<char> room = bytes.room();
+            const ssize_t got = posix::retry_on_eintr(
+                [&] { return ::read(descriptor(end), room.data(), room.size()); });
+            if (got > 0) {
+                bytes.commit(static_cast<std::size_t>(got));
+                // A short read has emptied the pipe; asking again would only say so.
+                if (static_cast<std::size_t>(got) < room.size())
+                    return;
+                continue;
+            }
+            if (got == -1 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return;
+            if (got == -1)
+                bytes = ChunkedBytes();
+            end.close();
+            return;
+        }
+    }
+};
+
+}  // namespace
+
+PlatformResult<CapturedRun> drive_tool(StartedTool& tool, const std::optional<std::string>& input) {
+    InputFeed feed{tool.input, input ? std::string_view(*input) : std::string_view()};
+    // Without input bytes the tool sees end of file as soon as the run starts waiting.
+    if (feed.rest.empty())
+        tool.input.close();
+    OutputDrain output{tool.output, {}};
+    OutputDrain error{tool.error, {}};
+    {
+        SigpipeGuard sigpipe;
+        while (tool.input.is_open() || tool.output.is_open() || tool.error.is_open()) {
+            pollfd watched[3];
+            nfds_t count = 0;
+            if (tool.input.is_open())
+                watched[count++] = {descriptor(tool.input), POLLOUT, 0};
+            if (tool.output.is_open())
+                watched[count++] = {descriptor(tool.output), POLLIN, 0};
+            if (tool.error.is_open())
+                watched[count++] = {descriptor(tool.error), POLLIN, 0};
+            if (posix::retry_on_eintr([&] { return ::poll(watched, count, -1); }) == -1) {
+                PlatformError failed = PlatformError::last_os_error();
+                tool.process.terminate_and_reap();
+                return err(std::move(failed));
+            }
+            for (nfds_t index = 0; index < count; ++index) {
+                if (watched[index].revents == 0)
+                    continue;
+                const int fd = watched[index].fd;
+                if (tool.input.is_open() && fd == descriptor(tool.input)) {
+                    feed.write_what_fits(sigpipe);
+                } else if (tool.output.is_open() && fd == descriptor(tool.output)) {
+                    output.read_what_is_there();
+                } else if (tool.error.is_open() && fd == descriptor(tool.error)) {
+                    error.read_what_is_there();
+                }
+            }
+        }
+    }
+    PlatformResult<std::uint32_t> status = tool.process.wait();
+    if (!status)
+        return err(std::move(status).error());
+    return CapturedRun{status.value(), output.bytes.join(), error.bytes.join()};
+}
+
+}  // namespace caserun
