@@ -7,9 +7,4 @@ LaunchSeams& launch_seams() {
     return seams;
 }
 
-std::mutex& process_creation_lock() {
-    static std::mutex lock;
-    return lock;
-}
-
 }  // namespace caserun

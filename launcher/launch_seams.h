@@ -1,6 +1,6 @@
 #pragma once
 // The system steps of a tool run that tests replace to make them fail (pipe creation, process
-// start and thread start), and the lock under which every tool start makes its pipes.
+// start and thread start), and the lock under which a tool start makes its pipes.
 
 #include <cstddef>
 #include <cstdint>
@@ -44,9 +44,10 @@ LaunchSeams platform_launch_seams();
 /// The steps in use. Tests replace members while no tool runs and put the old ones back.
 LaunchSeams& launch_seams();
 
-/// The one lock that serializes every process start of the suite. Held from the creation of a
-/// tool's first pipe until the tool's pipe ends are closed in the suite, so that no other start
-/// can hand those ends to its own child.
-std::mutex& process_creation_lock();
+/// What a tool start holds from the creation of its first pipe until the tool's pipe ends are
+/// closed in the suite. On Windows the one process-wide creation lock, so that no other start
+/// can hand those inheritable ends to its own child. On POSIX nothing: every descriptor of the
+/// suite is close-on-exec and the child closes all but its three, so starts may overlap.
+std::unique_lock<std::mutex> hold_creation_lock();
 
 }  // namespace caserun

@@ -86,6 +86,10 @@ PlatformResult<std::intptr_t> start_process(const SpawnRequest& request) {
 
 }  // namespace
 
+std::unique_lock<std::mutex> hold_creation_lock() {
+    return {};
+}
+
 LaunchSeams platform_launch_seams() {
     return {&create_pipe, &start_process, &start_native_thread};
 }

@@ -69,6 +69,11 @@ PlatformResult<std::intptr_t> start_process(const SpawnRequest& request) {
 
 }  // namespace
 
+std::unique_lock<std::mutex> hold_creation_lock() {
+    static std::mutex lock;
+    return std::unique_lock<std::mutex>(lock);
+}
+
 LaunchSeams platform_launch_seams() {
     return {&create_pipe, &start_process, &start_native_thread};
 }

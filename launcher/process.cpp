@@ -38,7 +38,7 @@ void close_all(const std::vector<NativePipe>& pipes) {
 
 PlatformResult<StartedTool> start_with_pipes(const ProcessStart& start_process) {
     const LaunchSeams& seams = launch_seams();
-    std::lock_guard<std::mutex> creating(process_creation_lock());
+    const std::unique_lock<std::mutex> creating = hold_creation_lock();
     std::vector<NativePipe> pipes;
     for (StandardStream stream :
          {StandardStream::input, StandardStream::output, StandardStream::error}) {

@@ -68,7 +68,7 @@ struct StartedTool {
 };
 
 /// Checks the description, resolves the program, makes the three pipes and starts the tool
-/// under the process-wide creation lock. When it fails nothing is left behind.
+/// under `hold_creation_lock`. When it fails nothing is left behind.
 PlatformResult<StartedTool> start_tool(const LaunchDescription& description);
 
 /// The tool's ends of its three pipes as native values, in the order standard input, output,
@@ -79,9 +79,9 @@ using ToolEnds = std::array<std::intptr_t, 3>;
 using ProcessStart =
     std::function<PlatformResult<std::intptr_t>(const LaunchSeams& seams, const ToolEnds& ends)>;
 
-/// The part of `start_tool` both platforms share, after the description is checked: under the
-/// creation lock, makes the three pipes through `launch_seams()`, has `start_process` start the
-/// tool with its ends and closes those ends in the suite. When a pipe or the start fails, every
+/// The part of `start_tool` both platforms share, after the description is checked: under
+/// `hold_creation_lock`, makes the three pipes through `launch_seams()`, has `start_process` start
+/// the tool with its ends and closes those ends in the suite. When a pipe or the start fails, every
 /// end made so far is closed.
 PlatformResult<StartedTool> start_with_pipes(const ProcessStart& start_process);
 

@@ -18,7 +18,7 @@ class LaunchSeamsTest : public ::testing::Test {
   protected:
     void TearDown() override {
         launch_seams() = saved_;
-        // The creation lock was released and everything was put back: a normal run works.
+        // The creation lock (Windows) was released and everything was put back: a normal run works.
         EXPECT_EQ(run_or_fail(double_launch({{"DOUBLE_STDOUT_HEX", "6f6b"}})).stdout_bytes, "ok");
     }
     LaunchSeams saved_ = launch_seams();
