@@ -1,45 +1,77 @@
 #include "base/chunked_bytes.h"
 
-#include <algorithm>
+#include <cstring>
+#include <utility>
 
 namespace caserun {
 
 namespace {
 
-// One pipe quota to start with; doubling after that keeps the number of chunks small even
-// for hundreds of megabytes.
-constexpr std::size_t first_chunk = 64 * 1024;
-constexpr std::size_t largest_chunk = 16 * 1024 * 1024;
+// One pipe quota to start with, and never a read into less than that; growth doubles up to
+// `steady_growth`, then adds a quarter, so the reserved tail stays small for large captures.
+constexpr std::size_t least_room = 64 * 1024;
+constexpr std::size_t steady_growth = 64 * 1024 * 1024;
+
+std::size_t grown_capacity(std::size_t capacity) {
+    if (capacity == 0)
+        return least_room;
+    if (capacity < steady_growth)
+        return capacity * 2;
+    return capacity + capacity / 4;
+}
 
 }  // namespace
 
-std::span<char> ChunkedBytes::room() {
-    if (chunks_.empty() || chunks_.back().used == chunks_.back().capacity) {
-        const std::size_t capacity =
-            chunks_.empty() ? first_chunk : std::min(chunks_.back().capacity * 2, largest_chunk);
-        chunks_.push_back({std::make_unique_for_overwrite<char[]>(capacity), capacity, 0});
+ChunkedBytes::ChunkedBytes(std::string_view bytes) {
+    if (bytes.empty())
+        return;
+    const std::size_t capacity = (bytes.size() + least_room - 1) / least_room * least_room;
+    data_ = grow_block(nullptr, 0, capacity);
+    capacity_ = capacity;
+    std::memcpy(data_, bytes.data(), bytes.size());
+    size_ = bytes.size();
+}
+
+ChunkedBytes::ChunkedBytes(const ChunkedBytes& other) : ChunkedBytes(other.view()) {}
+
+ChunkedBytes& ChunkedBytes::operator=(const ChunkedBytes& other) {
+    if (this != &other)
+        *this = ChunkedBytes(other);
+    return *this;
+}
+
+ChunkedBytes::ChunkedBytes(ChunkedBytes&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+ChunkedBytes& ChunkedBytes::operator=(ChunkedBytes&& other) noexcept {
+    if (this != &other) {
+        if (data_ != nullptr)
+            release_block(data_, capacity_);
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
     }
-    Chunk& last = chunks_.back();
-    return {last.data.get() + last.used, last.capacity - last.used};
+    return *this;
+}
+
+ChunkedBytes::~ChunkedBytes() {
+    if (data_ != nullptr)
+        release_block(data_, capacity_);
+}
+
+std::span<char> ChunkedBytes::room() {
+    if (capacity_ - size_ < least_room) {
+        const std::size_t capacity = grown_capacity(capacity_);
+        data_ = grow_block(data_, capacity_, capacity);
+        capacity_ = capacity;
+    }
+    return {data_ + size_, capacity_ - size_};
 }
 
 void ChunkedBytes::commit(std::size_t count) {
-    chunks_.back().used += count;
-    total_ += count;
-}
-
-std::string ChunkedBytes::join() {
-    std::string bytes;
-    bytes.reserve(total_);
-    // Each chunk is freed as soon as it is copied, so the peak stays near one copy of the
-    // output rather than two.
-    for (Chunk& chunk : chunks_) {
-        bytes.append(chunk.data.get(), chunk.used);
-        chunk.data.reset();
-    }
-    chunks_.clear();
-    total_ = 0;
-    return bytes;
+    size_ += count;
 }
 
 }  // namespace caserun

@@ -11,6 +11,8 @@ namespace caserun {
 
 namespace {
 
+constexpr int output_pipe_size = 1 << 20;
+
 PlatformResult<NativePipe> create_pipe(StandardStream stream) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0)
@@ -37,6 +39,10 @@ PlatformResult<NativePipe> create_pipe(StandardStream stream) {
         posix::close_descriptor(ends[1]);
         return err(std::move(failed));
     }
+    // A larger pipe takes a fast tool's output in fewer reads; where the system refuses (a
+    // user's pipe memory is limited), the default size does as well.
+    if (stream != StandardStream::input)
+        (void)::fcntl(suite_end, F_SETPIPE_SZ, output_pipe_size);
     return pipe;
 }
 

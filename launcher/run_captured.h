@@ -2,9 +2,9 @@
 // Running a tool to its end with its standard streams captured.
 
 #include <cstdint>
-#include <string>
 
 #include "base/platform_error.h"
+#include "launcher/captured_bytes.h"
 
 namespace caserun {
 
@@ -13,8 +13,8 @@ struct LaunchDescription;
 /// What one tool run produced.
 struct CapturedRun {
     std::uint32_t status = 0;
-    std::string stdout_bytes;
-    std::string stderr_bytes;
+    CapturedBytes stdout_bytes;
+    CapturedBytes stderr_bytes;
 };
 
 /// True exactly when the tool's exit code is 0.

@@ -151,7 +151,8 @@ PlatformResult<CapturedRun> drive_tool(StartedTool& tool, const std::optional<st
     PlatformResult<std::uint32_t> status = tool.process.wait();
     if (!status)
         return err(std::move(status).error());
-    return CapturedRun{status.value(), output.bytes.join(), error.bytes.join()};
+    return CapturedRun{status.value(), CapturedBytes(std::move(output.bytes)),
+                       CapturedBytes(std::move(error.bytes))};
 }
 
 }  // namespace caserun

@@ -69,7 +69,7 @@ PlatformResult<void> write_all(const PipeEnd& end, std::string_view bytes) {
 }
 
 // Reads until end of file and returns every byte, in order.
-PlatformResult<std::string> read_to_end(const PipeEnd& end) {
+PlatformResult<ChunkedBytes> read_to_end(const PipeEnd& end) {
     Transfer transfer;
     ChunkedBytes bytes;
     for (;;) {
@@ -80,7 +80,7 @@ PlatformResult<std::string> read_to_end(const PipeEnd& end) {
         // The tool's end closes by breaking the pipe: that is the end of the stream.
         if (!got) {
             if (got.error().os_code() == ERROR_BROKEN_PIPE)
-                return bytes.join();
+                return bytes;
             return err(std::move(got).error());
         }
         // A zero-byte read only answers a zero-byte write; the stream goes on.
@@ -93,12 +93,16 @@ constexpr std::size_t helper_stack_size = 64 * 1024;
 
 // What one helper thread works on. Shared with the thread, so that a thread left to end on
 // its own still owns everything it touches.
-struct PipeJob {
+struct InputJob {
     PipeEnd pipe;
     std::string bytes;
 };
+struct OutputJob {
+    PipeEnd pipe;
+    ChunkedBytes bytes;
+};
 
-std::function<void()> writer_body(std::shared_ptr<PipeJob> job) {
+std::function<void()> writer_body(std::shared_ptr<InputJob> job) {
     return [job] {
         // A tool may exit without reading its input; the failed write is of no interest then.
         (void)write_all(job->pipe, job->bytes);
@@ -107,9 +111,9 @@ std::function<void()> writer_body(std::shared_ptr<PipeJob> job) {
 }
 
 // A read error leaves the stream empty, as if the tool had written nothing.
-std::function<void()> reader_body(std::shared_ptr<PipeJob> job) {
+std::function<void()> reader_body(std::shared_ptr<OutputJob> job) {
     return [job] {
-        PlatformResult<std::string> read = read_to_end(job->pipe);
+        PlatformResult<ChunkedBytes> read = read_to_end(job->pipe);
         if (read)
             job->bytes = std::move(read).value();
         job->pipe.close();
@@ -156,11 +160,11 @@ class RunThreads {
 
 PlatformResult<CapturedRun> drive_tool(StartedTool& tool, const std::optional<std::string>& input) {
     RunThreads threads(tool);
-    auto output = std::make_shared<PipeJob>(PipeJob{std::move(tool.output), {}});
-    auto error = std::make_shared<PipeJob>(PipeJob{std::move(tool.error), {}});
+    auto output = std::make_shared<OutputJob>(OutputJob{std::move(tool.output), {}});
+    auto error = std::make_shared<OutputJob>(OutputJob{std::move(tool.error), {}});
     NativeThread* writer = nullptr;
     if (input) {
-        auto job = std::make_shared<PipeJob>(PipeJob{std::move(tool.input), *input});
+        auto job = std::make_shared<InputJob>(InputJob{std::move(tool.input), *input});
         writer = &threads.start(writer_body(std::move(job)));
     }
     NativeThread& output_reader = threads.start(reader_body(output));
@@ -177,7 +181,8 @@ PlatformResult<CapturedRun> drive_tool(StartedTool& tool, const std::optional<st
     }
     output_reader.join();
     error_reader.join();
-    return CapturedRun{status.value(), std::move(output->bytes), std::move(error->bytes)};
+    return CapturedRun{status.value(), CapturedBytes(std::move(output->bytes)),
+                       CapturedBytes(std::move(error->bytes))};
 }
 
 }  // namespace caserun
