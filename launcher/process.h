@@ -41,22 +41,35 @@ class PipeEnd {
 /// A started tool process, waited for by its owner.
 class ChildProcess {
   public:
-    /// Takes ownership of a process id or a process `HANDLE`.
-    explicit ChildProcess(std::intptr_t native) : native_(native) {}
-    ChildProcess(ChildProcess&& other) noexcept : native_(other.native_) { other.native_ = gone; }
+    /// Takes ownership of a process id or a process `HANDLE`; `own_group` says that the tool
+    /// leads a process group of its own (POSIX), which `end` then ends as a whole.
+    explicit ChildProcess(std::intptr_t native, bool own_group = false)
+        : native_(native), own_group_(own_group) {}
+    ChildProcess(ChildProcess&& other) noexcept
+        : native_(other.native_), own_group_(other.own_group_) {
+        other.native_ = gone;
+    }
     ChildProcess& operator=(ChildProcess&&) = delete;
     /// Releases the process handle (Windows); never waits.
     ~ChildProcess();
 
+    /// The process id or process `HANDLE`, still owned by this object.
+    std::intptr_t native() const { return native_; }
+
     /// Waits without limit for the tool to exit and returns its exit status: the exit code,
     /// and on POSIX 128 + N for a tool ended by signal N.
     PlatformResult<std::uint32_t> wait();
+    /// Ends the tool at once (POSIX: SIGKILL, to its whole group when it has one of its own;
+    /// Windows: `TerminateProcess`) without waiting. May be called from another thread, but
+    /// only while the tool has not been waited for.
+    void end() const;
     /// Ends the tool at once and waits for it: for a run that cannot go on.
     void terminate_and_reap();
 
   private:
     static constexpr std::intptr_t gone = -1;
     std::intptr_t native_;
+    bool own_group_;
 };
 
 /// What `start_tool` hands back: the process and the suite's ends of its pipes.

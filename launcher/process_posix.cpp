@@ -91,10 +91,21 @@ PlatformResult<std::uint32_t> ChildProcess::wait() {
     return static_cast<std::uint32_t>(WEXITSTATUS(status));
 }
 
+void ChildProcess::end() const {
+    if (native_ == gone)
+        return;
+    const pid_t child = static_cast<pid_t>(native_);
+    // The group's id is the tool's pid, which cannot be reused while the tool is unreaped.
+    if (own_group_)
+        ::killpg(child, SIGKILL);
+    else
+        ::kill(child, SIGKILL);
+}
+
 void ChildProcess::terminate_and_reap() {
     if (native_ == gone)
         return;
-    ::kill(static_cast<pid_t>(native_), SIGKILL);
+    end();
     int status = 0;
     posix::retry_on_eintr([&] { return ::waitpid(static_cast<pid_t>(native_), &status, 0); });
     native_ = gone;

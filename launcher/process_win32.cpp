@@ -66,12 +66,18 @@ PlatformResult<std::uint32_t> ChildProcess::wait() {
     return static_cast<std::uint32_t>(code);
 }
 
+// The tool alone is ended: ending what it started would take a job object, which needs
+// creation flags beyond `CREATE_UNICODE_ENVIRONMENT`.
+void ChildProcess::end() const {
+    if (native_ != gone)
+        TerminateProcess(handle_of(native_), 1);
+}
+
 void ChildProcess::terminate_and_reap() {
     if (native_ == gone)
         return;
-    const HANDLE process = handle_of(native_);
-    TerminateProcess(process, 1);
-    WaitForSingleObject(process, INFINITE);
+    end();
+    WaitForSingleObject(handle_of(native_), INFINITE);
 }
 
 }  // namespace caserun

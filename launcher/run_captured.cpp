@@ -1,5 +1,6 @@
 #include "launcher/run_captured.h"
 
+#include "base/case_abort.h"
 #include "launcher/launch_description.h"
 #include "launcher/process.h"
 #include "launcher/tool_run.h"
@@ -14,7 +15,12 @@ PlatformResult<CapturedRun> run_captured(const LaunchDescription& description) {
     PlatformResult<StartedTool> started = start_tool(description);
     if (!started)
         return err(std::move(started).error());
-    return drive_tool(started.value(), description.standard_input);
+    PlatformResult<DrivenRun> driven = drive_tool(started.value(), description.standard_input);
+    if (!driven)
+        return err(std::move(driven).error());
+    if (driven->ending == RunEnding::out_of_memory)
+        fail("failed to capture the tool's output: memory allocation failed");
+    return std::move(driven->run);
 }
 
 }  // namespace caserun

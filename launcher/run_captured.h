@@ -22,7 +22,8 @@ bool succeeded(const CapturedRun& run);
 
 /// Starts the tool with three fresh pipes, feeds its input, drains both outputs, waits for it
 /// and returns the captured run, or the platform error that prevented starting or waiting.
-/// Aborts the calling case only when a reader or writer thread cannot be started.
+/// Aborts the calling case when memory runs out while capturing (after ending the tool), and on
+/// Windows when a reader or writer thread cannot be started.
 PlatformResult<CapturedRun> run_captured(const LaunchDescription& description);
 
 }  // namespace caserun

@@ -11,8 +11,23 @@
 
 namespace caserun {
 
+/// How a driven run came to its end.
+enum class RunEnding {
+    /// Both outputs reached end of file and the tool was waited for.
+    finished,
+    /// Memory ran out while capturing: the tool was ended and reaped, the output dropped.
+    out_of_memory,
+};
+
+/// A run driven to its end: how it ended and what it captured.
+struct DrivenRun {
+    RunEnding ending;
+    CapturedRun run;
+};
+
 /// Writes `input` (if any) to the tool, drains both of its outputs to end of file and waits for
-/// it; returns the captured run, or the platform error that prevented waiting for the tool.
-PlatformResult<CapturedRun> drive_tool(StartedTool& tool, const std::optional<std::string>& input);
+/// it; returns the driven run, or the platform error that prevented waiting for the tool.
+/// Whatever way it returns, the tool has been waited for or is left to no one.
+PlatformResult<DrivenRun> drive_tool(StartedTool& tool, const std::optional<std::string>& input);
 
 }  // namespace caserun

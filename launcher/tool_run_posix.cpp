@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <ctime>
+#include <new>
 #include <string_view>
 
 #include "base/chunked_bytes.h"
@@ -109,9 +110,32 @@ struct OutputDrain {
     }
 };
 
-}  // namespace
+// Until the tool is reaped, leaving the run by any path (an exception included) ends the tool
+// and reaps it, so that no process of the run outlives it.
+class ReapGuard {
+  public:
+    explicit ReapGuard(ChildProcess& process) : process_(process) {}
+    ReapGuard(const ReapGuard&) = delete;
+    ReapGuard& operator=(const ReapGuard&) = delete;
+    ~ReapGuard() {
+        if (!reaped_)
+            process_.terminate_and_reap();
+    }
 
-PlatformResult<CapturedRun> drive_tool(StartedTool& tool, const std::optional<std::string>& input) {
+    PlatformResult<std::uint32_t> reap() {
+        PlatformResult<std::uint32_t> status = process_.wait();
+        reaped_ = status.ok();
+        return status;
+    }
+
+  private:
+    ChildProcess& process_;
+    bool reaped_ = false;
+};
+
+PlatformResult<DrivenRun> drive_until_reaped(StartedTool& tool,
+                                             const std::optional<std::string>& input,
+                                             ReapGuard& guard) {
     InputFeed feed{tool.input, input ? std::string_view(*input) : std::string_view()};
     // Without input bytes the tool sees end of file as soon as the run starts waiting.
     if (feed.rest.empty())
@@ -129,11 +153,8 @@ PlatformResult<CapturedRun> drive_tool(StartedTool& tool, const std::optional<st
                 watched[count++] = {descriptor(tool.output), POLLIN, 0};
             if (tool.error.is_open())
                 watched[count++] = {descriptor(tool.error), POLLIN, 0};
-            if (posix::retry_on_eintr([&] { return ::poll(watched, count, -1); }) == -1) {
-                PlatformError failed = PlatformError::last_os_error();
-                tool.process.terminate_and_reap();
-                return err(std::move(failed));
-            }
+            if (posix::retry_on_eintr([&] { return ::poll(watched, count, -1); }) == -1)
+                return err(PlatformError::last_os_error());
             for (nfds_t index = 0; index < count; ++index) {
                 if (watched[index].revents == 0)
                     continue;
@@ -148,11 +169,24 @@ PlatformResult<CapturedRun> drive_tool(StartedTool& tool, const std::optional<st
             }
         }
     }
-    PlatformResult<std::uint32_t> status = tool.process.wait();
+    PlatformResult<std::uint32_t> status = guard.reap();
     if (!status)
         return err(std::move(status).error());
-    return CapturedRun{status.value(), CapturedBytes(std::move(output.bytes)),
-                       CapturedBytes(std::move(error.bytes))};
+    return DrivenRun{RunEnding::finished,
+                     {status.value(), CapturedBytes(std::move(output.bytes)),
+                      CapturedBytes(std::move(error.bytes))}};
+}
+
+}  // namespace
+
+PlatformResult<DrivenRun> drive_tool(StartedTool& tool, const std::optional<std::string>& input) {
+    ReapGuard guard(tool.process);
+    try {
+        return drive_until_reaped(tool, input, guard);
+    } catch (const std::bad_alloc&) {
+        // The buffers are gone with the frame that threw; the guard ends and reaps the tool.
+        return DrivenRun{RunEnding::out_of_memory, {}};
+    }
 }
 
 }  // namespace caserun

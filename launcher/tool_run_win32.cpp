@@ -1,7 +1,11 @@
 // The Windows tool run: a writer thread for the tool's input and one reader thread for each of
 // its outputs, while the case's thread waits for the tool.
 
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
 #include <vector>
 
 #include "base/case_abort.h"
@@ -68,10 +72,10 @@ PlatformResult<void> write_all(const PipeEnd& end, std::string_view bytes) {
     });
 }
 
-// Reads until end of file and returns every byte, in order.
-PlatformResult<ChunkedBytes> read_to_end(const PipeEnd& end) {
+// Reads until end of file into `bytes`. A read that the run cancelled also ends the stream,
+// keeping what was read.
+PlatformResult<void> read_to_end(const PipeEnd& end, ChunkedBytes& bytes) {
     Transfer transfer;
-    ChunkedBytes bytes;
     for (;;) {
         const std::span<char> room = bytes.room();
         const DWORD size =
@@ -79,8 +83,9 @@ PlatformResult<ChunkedBytes> read_to_end(const PipeEnd& end) {
         PlatformResult<DWORD> got = transfer.run(handle_of(end), false, room.data(), size);
         // The tool's end closes by breaking the pipe: that is the end of the stream.
         if (!got) {
-            if (got.error().os_code() == ERROR_BROKEN_PIPE)
-                return bytes;
+            const std::optional<std::int32_t> code = got.error().os_code();
+            if (code == ERROR_BROKEN_PIPE || code == ERROR_OPERATION_ABORTED)
+                return {};
             return err(std::move(got).error());
         }
         // A zero-byte read only answers a zero-byte write; the stream goes on.
@@ -88,35 +93,78 @@ PlatformResult<ChunkedBytes> read_to_end(const PipeEnd& end) {
     }
 }
 
+// A manual-reset event, closed when destroyed.
+class Event {
+  public:
+    Event() : handle_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    Event(const Event&) = delete;
+    Event& operator=(const Event&) = delete;
+    ~Event() {
+        if (handle_ != nullptr)
+            CloseHandle(handle_);
+    }
+    bool made() const { return handle_ != nullptr; }
+    HANDLE handle() const { return handle_; }
+    void set() const { SetEvent(handle_); }
+
+  private:
+    HANDLE handle_;
+};
+
 // The threads of a run only move bytes; their frames are small and their buffers on the heap.
 constexpr std::size_t helper_stack_size = 64 * 1024;
 
+// How long the readers may go on after the tool was ended: a process the tool started may
+// still hold its pipes, and the run returns without waiting for it.
+constexpr DWORD ended_grace_ms = 500;
+
 // What one helper thread works on. Shared with the thread, so that a thread left to end on
 // its own still owns everything it touches.
-struct InputJob {
+struct PipeJob {
     PipeEnd pipe;
-    std::string bytes;
-};
-struct OutputJob {
-    PipeEnd pipe;
-    ChunkedBytes bytes;
+    // Set when the thread's body is done.
+    Event finished;
+    // Guards the pipe against a cancel while the writer closes it.
+    std::mutex closing;
+    std::string input;
+    ChunkedBytes output;
+    // Set on the run's `attention` event too: the run must end the tool.
+    std::atomic<bool> out_of_memory{false};
+    HANDLE attention = nullptr;
+
+    // Makes a blocked transfer on the pipe return.
+    void cancel() {
+        const std::lock_guard<std::mutex> guard(closing);
+        if (pipe.is_open())
+            CancelIoEx(handle_of(pipe), nullptr);
+    }
 };
 
-std::function<void()> writer_body(std::shared_ptr<InputJob> job) {
+std::function<void()> writer_body(std::shared_ptr<PipeJob> job) {
     return [job] {
         // A tool may exit without reading its input; the failed write is of no interest then.
-        (void)write_all(job->pipe, job->bytes);
-        job->pipe.close();
+        (void)write_all(job->pipe, job->input);
+        {
+            const std::lock_guard<std::mutex> guard(job->closing);
+            job->pipe.close();
+        }
+        job->finished.set();
     };
 }
 
-// A read error leaves the stream empty, as if the tool had written nothing.
-std::function<void()> reader_body(std::shared_ptr<OutputJob> job) {
+// A read error leaves the stream empty, as if the tool had written nothing. Running out of
+// memory is told to the case's thread, which ends the tool and reports it.
+std::function<void()> reader_body(std::shared_ptr<PipeJob> job) {
     return [job] {
-        PlatformResult<ChunkedBytes> read = read_to_end(job->pipe);
-        if (read)
-            job->bytes = std::move(read).value();
-        job->pipe.close();
+        try {
+            if (!read_to_end(job->pipe, job->output))
+                job->output = ChunkedBytes();
+        } catch (const std::bad_alloc&) {
+            job->output = ChunkedBytes();
+            job->out_of_memory = true;
+            SetEvent(job->attention);
+        }
+        job->finished.set();
     };
 }
 
@@ -127,11 +175,12 @@ class RunThreads {
     explicit RunThreads(StartedTool& tool) : tool_(tool) { threads_.reserve(3); }
 
     // Aborts the case when the thread cannot be started.
-    NativeThread& start(std::function<void()> body) {
+    NativeThread& start(std::shared_ptr<PipeJob> job, std::function<void()> body) {
         PlatformResult<NativeThread> started =
             launch_seams().start_thread(std::move(body), helper_stack_size, std::string());
         if (!started)
             abandon(started.error());
+        jobs_.push_back(std::move(job));
         threads_.push_back(std::move(started).value());
         return threads_.back();
     }
@@ -141,48 +190,138 @@ class RunThreads {
             thread.detach();
     }
 
+    // Waits for every thread. After the tool was ended, a thread still blocked when the grace
+    // is over has its transfer cancelled.
+    void join_all(bool tool_ended) {
+        if (tool_ended) {
+            std::vector<HANDLE> events;
+            for (const std::shared_ptr<PipeJob>& job : jobs_)
+                events.push_back(job->finished.handle());
+            if (!events.empty() &&
+                WaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(), TRUE,
+                                       ended_grace_ms) != WAIT_OBJECT_0) {
+                for (const std::shared_ptr<PipeJob>& job : jobs_)
+                    job->cancel();
+            }
+        }
+        for (NativeThread& thread : threads_)
+            thread.join();
+    }
+
+    // Ends the tool and waits for the threads already started: the run cannot go on.
+    void end_tool_and_join() {
+        tool_.input.close();
+        tool_.process.terminate_and_reap();
+        join_all(true);
+    }
+
   private:
     // The tool is ended first: only then are the threads already started sure to finish, and
     // a case that aborts leaves no process, handle or thread of its run behind.
     [[noreturn]] void abandon(const PlatformError& error) {
-        tool_.input.close();
-        tool_.process.terminate_and_reap();
-        for (NativeThread& thread : threads_)
-            thread.join();
+        end_tool_and_join();
         fail("failed to spawn thread: " + error.debug_text());
     }
 
     StartedTool& tool_;
+    std::vector<std::shared_ptr<PipeJob>> jobs_;
     std::vector<NativeThread> threads_;
 };
 
-}  // namespace
+enum class Woken { done, attention, failed };
 
-PlatformResult<CapturedRun> drive_tool(StartedTool& tool, const std::optional<std::string>& input) {
-    RunThreads threads(tool);
-    auto output = std::make_shared<OutputJob>(OutputJob{std::move(tool.output), {}});
-    auto error = std::make_shared<OutputJob>(OutputJob{std::move(tool.error), {}});
-    NativeThread* writer = nullptr;
-    if (input) {
-        auto job = std::make_shared<InputJob>(InputJob{std::move(tool.input), *input});
-        writer = &threads.start(writer_body(std::move(job)));
+// Waits until `done` or `attention` is set.
+Woken wait_for(HANDLE done, HANDLE attention) {
+    const HANDLE handles[2] = {done, attention};
+    switch (WaitForMultipleObjects(2, handles, FALSE, INFINITE)) {
+        case WAIT_OBJECT_0:
+            return Woken::done;
+        case WAIT_OBJECT_0 + 1:
+            return Woken::attention;
+        default:
+            return Woken::failed;
     }
-    NativeThread& output_reader = threads.start(reader_body(output));
-    NativeThread& error_reader = threads.start(reader_body(error));
+}
 
-    if (writer != nullptr)
-        writer->join();
+std::shared_ptr<PipeJob> make_job(PipeEnd pipe, HANDLE attention) {
+    auto job = std::make_shared<PipeJob>();
+    job->pipe = std::move(pipe);
+    job->attention = attention;
+    return job;
+}
+
+PlatformResult<DrivenRun> drive_with_threads(StartedTool& tool,
+                                             const std::optional<std::string>& input,
+                                             RunThreads& threads, const Event& attention) {
+    std::shared_ptr<PipeJob> output = make_job(std::move(tool.output), attention.handle());
+    std::shared_ptr<PipeJob> error = make_job(std::move(tool.error), attention.handle());
+    std::shared_ptr<PipeJob> writer;
+    if (input) {
+        writer = make_job(std::move(tool.input), attention.handle());
+        writer->input = *input;
+    }
+    for (const std::shared_ptr<PipeJob>& job : {output, error, writer}) {
+        if (job && !job->finished.made()) {
+            PlatformError failed = PlatformError::last_os_error();
+            threads.end_tool_and_join();
+            return err(std::move(failed));
+        }
+    }
+    if (writer)
+        threads.start(writer, writer_body(writer));
+    threads.start(output, reader_body(output));
+    threads.start(error, reader_body(error));
+
+    bool ended = false;
+    if (writer && wait_for(writer->finished.handle(), attention.handle()) != Woken::done) {
+        tool.process.end();
+        ended = true;
+    }
     // Without input bytes the tool sees end of file only now.
     tool.input.close();
+    if (!ended) {
+        const Woken woken =
+            wait_for(reinterpret_cast<HANDLE>(tool.process.native()), attention.handle());
+        if (woken == Woken::failed) {
+            PlatformError failed = PlatformError::last_os_error();
+            threads.detach_all();
+            return err(std::move(failed));
+        }
+        if (woken == Woken::attention) {
+            tool.process.end();
+            ended = true;
+        }
+    }
     PlatformResult<std::uint32_t> status = tool.process.wait();
     if (!status) {
         threads.detach_all();
         return err(std::move(status).error());
     }
-    output_reader.join();
-    error_reader.join();
-    return CapturedRun{status.value(), CapturedBytes(std::move(output->bytes)),
-                       CapturedBytes(std::move(error->bytes))};
+    threads.join_all(ended);
+    if (output->out_of_memory || error->out_of_memory)
+        return DrivenRun{RunEnding::out_of_memory, {}};
+    return DrivenRun{RunEnding::finished,
+                     {status.value(), CapturedBytes(std::move(output->output)),
+                      CapturedBytes(std::move(error->output))}};
+}
+
+}  // namespace
+
+PlatformResult<DrivenRun> drive_tool(StartedTool& tool, const std::optional<std::string>& input) {
+    Event attention;
+    if (!attention.made()) {
+        PlatformError failed = PlatformError::last_os_error();
+        tool.process.terminate_and_reap();
+        return err(std::move(failed));
+    }
+    RunThreads threads(tool);
+    try {
+        return drive_with_threads(tool, input, threads, attention);
+    } catch (const std::bad_alloc&) {
+        // Copying the input or making a job ran out of memory on the case's own thread.
+        threads.end_tool_and_join();
+        return DrivenRun{RunEnding::out_of_memory, {}};
+    }
 }
 
 }  // namespace caserun

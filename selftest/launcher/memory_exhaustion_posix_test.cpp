@@ -1,0 +1,104 @@
+// Memory running out while a run captures: the case aborts with a message that says so, the
+// tool is ended and reaped, and nothing of the run is left; the next run works. The address
+// space is limited in a forked child, so that the test process itself keeps its own.
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "base/case_abort.h"
+#include "support/double_runs.h"
+#include "support/test_platform.h"
+
+namespace caserun::testing {
+namespace {
+
+// Room for the allocations of an ordinary run, far less than the tool writes.
+constexpr rlim_t headroom = 512ull << 20;
+constexpr const char* tool_writes = "3221225472";
+
+rlim_t address_space_in_use() {
+    std::ifstream statm("/proc/self/statm");
+    rlim_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+}
+
+std::string outcome(const LaunchDescription& description) {
+    try {
+        const PlatformResult<CapturedRun> run = run_captured(description);
+        if (!run)
+            return "error " + run.error().debug_text();
+        return "ok " + std::to_string(run->status) + " " + run->stdout_bytes;
+    } catch (const CaseAbort& abort) {
+        return "abort: " + abort.message;
+    }
+}
+
+// In the child: the outcome of the run that runs out of memory and what it left behind, then
+// the outcome of a run once the limit is back.
+std::string exhaustion_report() {
+    const LaunchDescription normal =
+        double_launch({{"DOUBLE_STDOUT_HEX", tool_double::to_hex("out")}});
+    const LaunchDescription flood = double_launch({{"DOUBLE_STDOUT_COUNT", tool_writes}});
+    std::ostringstream report;
+    report << "before: " << outcome(normal) << "\n";
+    const std::size_t handles = open_handle_count();
+    rlimit original{};
+    ::getrlimit(RLIMIT_AS, &original);
+    rlimit lowered = original;
+    lowered.rlim_cur = address_space_in_use() + headroom;
+    ::setrlimit(RLIMIT_AS, &lowered);
+    const std::string flooded = outcome(flood);
+    ::setrlimit(RLIMIT_AS, &original);
+    report << "flood: " << flooded;
+    if (open_handle_count() != handles)
+        report << " (descriptors left open)";
+    if (child_processes_remain())
+        report << " (a child not waited for)";
+    report << "\nafter: " << outcome(normal) << "\n";
+    return report.str();
+}
+
+TEST(MemoryExhaustion, TheCaseAbortsAfterEndingTheToolAndRunsWorkAgain) {
+    int report_pipe[2];
+    ASSERT_EQ(::pipe2(report_pipe, O_CLOEXEC), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(report_pipe[0]);
+        const std::string report = exhaustion_report();
+        for (std::size_t done = 0; done < report.size();) {
+            const ssize_t wrote =
+                ::write(report_pipe[1], report.data() + done, report.size() - done);
+            if (wrote <= 0)
+                ::_exit(2);
+            done += static_cast<std::size_t>(wrote);
+        }
+        ::_exit(0);
+    }
+    ::close(report_pipe[1]);
+    std::string report;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(report_pipe[0], buffer, sizeof buffer)) > 0;) {
+        report.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(report_pipe[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    EXPECT_EQ(report,
+              "before: ok 0 out\n"
+              "flood: abort: failed to capture the tool's output: memory allocation failed\n"
+              "after: ok 0 out\n");
+}
+
+}  // namespace
+}  // namespace caserun::testing
