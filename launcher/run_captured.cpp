@@ -1,6 +1,7 @@
 #include "launcher/run_captured.h"
 
 #include "base/case_abort.h"
+#include "base/run_stop.h"
 #include "launcher/launch_description.h"
 #include "launcher/process.h"
 #include "launcher/tool_run.h"
@@ -12,6 +13,9 @@ bool succeeded(const CapturedRun& run) {
 }
 
 PlatformResult<CapturedRun> run_captured(const LaunchDescription& description) {
+    // Once the run stops, no tool starts; the case aborts as for any start that failed.
+    if (run_stop_requested())
+        return err(PlatformError::fixed(ErrorKind::Interrupted, "the run is stopping"));
     PlatformResult<StartedTool> started = start_tool(description);
     if (!started)
         return err(std::move(started).error());

@@ -22,6 +22,8 @@ bool succeeded(const CapturedRun& run);
 
 /// Starts the tool with three fresh pipes, feeds its input, drains both outputs, waits for it
 /// and returns the captured run, or the platform error that prevented starting or waiting.
+/// Once the run's stop is asked for, no tool starts (an Interrupted error) and a running tool
+/// is ended (the run then reports it as killed).
 /// Aborts the calling case when memory runs out while capturing (after ending the tool), and on
 /// Windows when a reader or writer thread cannot be started.
 PlatformResult<CapturedRun> run_captured(const LaunchDescription& description);

@@ -4,21 +4,39 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <ctime>
 #include <new>
+#include <optional>
 #include <string_view>
 
 #include "base/chunked_bytes.h"
 #include "base/posix_calls_posix.h"
+#include "base/run_stop.h"
 #include "launcher/tool_run.h"
 
 namespace caserun {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often a waiting run looks whether the run's stop was asked for. The stop ends the tool
+// at once; this only bounds how long a process the tool started may keep its pipes open.
+constexpr auto stop_check_interval = std::chrono::milliseconds(200);
+// How long the outputs are still drained after the tool was ended.
+constexpr auto ended_grace = std::chrono::milliseconds(500);
+
+// A poll time-out that ends no earlier than `until`.
+int milliseconds_until(Clock::time_point until) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+    return left.count() < 0 ? 0 : static_cast<int>(left.count());
+}
 
 int descriptor(const PipeEnd& end) {
     return static_cast<int>(end.native());
@@ -111,18 +129,32 @@ struct OutputDrain {
 };
 
 // Until the tool is reaped, leaving the run by any path (an exception included) ends the tool
-// and reaps it, so that no process of the run outlives it.
-class ReapGuard {
+// and reaps it, so that no process of the run outlives it. Meanwhile the run's stop ends the
+// tool.
+class ToolGuard {
   public:
-    explicit ReapGuard(ChildProcess& process) : process_(process) {}
-    ReapGuard(const ReapGuard&) = delete;
-    ReapGuard& operator=(const ReapGuard&) = delete;
-    ~ReapGuard() {
-        if (!reaped_)
+    explicit ToolGuard(ChildProcess& process)
+        : process_(process), stop_watch_(watch_run_stop([&process] { process.end(); })) {}
+    ToolGuard(const ToolGuard&) = delete;
+    ToolGuard& operator=(const ToolGuard&) = delete;
+    ~ToolGuard() {
+        if (!reaped_) {
+            stop_watch_ = RunStopWatch();
             process_.terminate_and_reap();
+        }
     }
 
+    // The tool is waited for before the stop watch goes, and reaped only after: a stop that
+    // comes meanwhile still finds the tool's pid, never one reused by another process.
     PlatformResult<std::uint32_t> reap() {
+        const pid_t child = static_cast<pid_t>(process_.native());
+        siginfo_t info{};
+        if (posix::retry_on_eintr([&] {
+                return ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT);
+            }) == -1) {
+            return err(PlatformError::last_os_error());
+        }
+        stop_watch_ = RunStopWatch();
         PlatformResult<std::uint32_t> status = process_.wait();
         reaped_ = status.ok();
         return status;
@@ -130,12 +162,13 @@ class ReapGuard {
 
   private:
     ChildProcess& process_;
+    RunStopWatch stop_watch_;
     bool reaped_ = false;
 };
 
 PlatformResult<DrivenRun> drive_until_reaped(StartedTool& tool,
                                              const std::optional<std::string>& input,
-                                             ReapGuard& guard) {
+                                             ToolGuard& guard) {
     InputFeed feed{tool.input, input ? std::string_view(*input) : std::string_view()};
     // Without input bytes the tool sees end of file as soon as the run starts waiting.
     if (feed.rest.empty())
@@ -143,7 +176,11 @@ PlatformResult<DrivenRun> drive_until_reaped(StartedTool& tool,
     OutputDrain output{tool.output, {}};
     OutputDrain error{tool.error, {}};
     {
-        SigpipeGuard sigpipe;
+        std::optional<SigpipeGuard> sigpipe;
+        if (tool.input.is_open())
+            sigpipe.emplace();
+        // Set once the tool was ended: the outputs are drained until then, no longer.
+        std::optional<Clock::time_point> give_up;
         while (tool.input.is_open() || tool.output.is_open() || tool.error.is_open()) {
             pollfd watched[3];
             nfds_t count = 0;
@@ -153,14 +190,29 @@ PlatformResult<DrivenRun> drive_until_reaped(StartedTool& tool,
                 watched[count++] = {descriptor(tool.output), POLLIN, 0};
             if (tool.error.is_open())
                 watched[count++] = {descriptor(tool.error), POLLIN, 0};
-            if (posix::retry_on_eintr([&] { return ::poll(watched, count, -1); }) == -1)
+            const Clock::time_point wake = give_up ? *give_up : Clock::now() + stop_check_interval;
+            if (posix::retry_on_eintr(
+                    [&] { return ::poll(watched, count, milliseconds_until(wake)); }) == -1) {
                 return err(PlatformError::last_os_error());
+            }
+            const Clock::time_point now = Clock::now();
+            if (give_up && now >= *give_up) {
+                tool.input.close();
+                tool.output.close();
+                tool.error.close();
+                break;
+            }
+            // The stop has ended the tool already; what it started may hold the pipes on.
+            if (!give_up && run_stop_requested()) {
+                tool.input.close();
+                give_up = now + ended_grace;
+            }
             for (nfds_t index = 0; index < count; ++index) {
                 if (watched[index].revents == 0)
                     continue;
                 const int fd = watched[index].fd;
                 if (tool.input.is_open() && fd == descriptor(tool.input)) {
-                    feed.write_what_fits(sigpipe);
+                    feed.write_what_fits(*sigpipe);
                 } else if (tool.output.is_open() && fd == descriptor(tool.output)) {
                     output.read_what_is_there();
                 } else if (tool.error.is_open() && fd == descriptor(tool.error)) {
@@ -180,7 +232,7 @@ PlatformResult<DrivenRun> drive_until_reaped(StartedTool& tool,
 }  // namespace
 
 PlatformResult<DrivenRun> drive_tool(StartedTool& tool, const std::optional<std::string>& input) {
-    ReapGuard guard(tool.process);
+    ToolGuard guard(tool.process);
     try {
         return drive_until_reaped(tool, input, guard);
     } catch (const std::bad_alloc&) {

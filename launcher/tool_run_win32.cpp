@@ -10,6 +10,7 @@
 
 #include "base/case_abort.h"
 #include "base/chunked_bytes.h"
+#include "base/run_stop.h"
 #include "base/win32_headers.h"
 #include "base/write_all.h"
 #include "launcher/launch_seams.h"
@@ -272,6 +273,8 @@ PlatformResult<DrivenRun> drive_with_threads(StartedTool& tool,
     threads.start(output, reader_body(output));
     threads.start(error, reader_body(error));
 
+    // The handle stays open until the run returns, after the watch is gone.
+    const RunStopWatch stop_watch = watch_run_stop([&tool] { tool.process.end(); });
     bool ended = false;
     if (writer && wait_for(writer->finished.handle(), attention.handle()) != Woken::done) {
         tool.process.end();
@@ -297,7 +300,8 @@ PlatformResult<DrivenRun> drive_with_threads(StartedTool& tool,
         threads.detach_all();
         return err(std::move(status).error());
     }
-    threads.join_all(ended);
+    // A stop has ended the tool as well; what it started may hold the pipes on.
+    threads.join_all(ended || run_stop_requested());
     if (output->out_of_memory || error->out_of_memory)
         return DrivenRun{RunEnding::out_of_memory, {}};
     return DrivenRun{RunEnding::finished,

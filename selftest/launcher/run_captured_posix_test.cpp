@@ -7,8 +7,11 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
+#include "base/run_stop.h"
 #include "scratch/file_ops.h"
 #include "support/double_runs.h"
 #include "support/test_platform.h"
@@ -164,6 +167,25 @@ INSTANTIATE_TEST_SUITE_P(
         SpawnFailure{"no_execute_permission", Fixture::no_execute_permission,
                      "Os { code: 13, kind: PermissionDenied, message: \"Permission denied\" }"}),
     ByLabel());
+
+// The run's stop kills the tool, so the case sees it ended by SIGKILL.
+TEST(ToolRunStopPosix, TheToolIsKilled) {
+    ToolFiles files;
+    LaunchDescription description =
+        double_launch({{"DOUBLE_SLEEP_MS", "60000"}, {"DOUBLE_READY_FILE", files.path("ready")}});
+    CapturedRun run;
+    std::thread runner([&] { run = run_or_fail(description); });
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!std::filesystem::exists(files.path("ready")) &&
+           std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    request_run_stop();
+    runner.join();
+    reset_run_stop_for_tests();
+    EXPECT_EQ(run.status, 128u + SIGKILL);
+    EXPECT_FALSE(child_processes_remain());
+}
 
 }  // namespace
 }  // namespace caserun::testing

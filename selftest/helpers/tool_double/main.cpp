@@ -61,6 +61,9 @@ bool is_quick(int argc, char** argv) {
 }  // namespace
 
 void run_grandchild() {
+    // For the tests that end a tool with everything it started: where to find the grandchild.
+    if (std::optional<std::string> path = variable("DOUBLE_GRANDCHILD_PID_FILE"))
+        std::ofstream(*path, std::ios::binary) << process_id();
     sleep_ms(number("DOUBLE_GRANDCHILD_MS"));
     if (std::optional<std::string> hex = variable("DOUBLE_GRANDCHILD_STDOUT_HEX")) {
         write_output(1, from_hex(*hex));
@@ -91,6 +94,9 @@ int main(int argc, char** argv) {
     }
     write_stream(1, "DOUBLE_STDOUT_HEX", "DOUBLE_STDOUT_COUNT");
     write_stream(2, "DOUBLE_STDERR_HEX", "DOUBLE_STDERR_COUNT");
+    // For the tests that end a running tool: tells them that both outputs are written.
+    if (std::optional<std::string> path = variable("DOUBLE_READY_FILE"))
+        std::ofstream(*path, std::ios::binary) << "ready";
     if (!quick)
         sleep_ms(number("DOUBLE_SLEEP_MS"));
     if (const std::uint32_t signal = number("DOUBLE_SIGNAL"))
