@@ -72,10 +72,15 @@ PlatformResult<std::intptr_t> start_process(const SpawnRequest& request) {
         failed = posix_spawnattr_setsigdefault(&attributes, &every_signal);
     if (failed == 0)
         failed = posix_spawnattr_setsigmask(&attributes, &no_signal);
-    if (failed == 0) {
-        failed =
-            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    // A group of its own lets a time limit end the tool with everything it started; only
+    // then, since such a tool no longer gets the terminal's ctrl-c.
+    if (failed == 0 && request.own_process_group) {
+        flags |= POSIX_SPAWN_SETPGROUP;
+        failed = posix_spawnattr_setpgroup(&attributes, 0);
     }
+    if (failed == 0)
+        failed = posix_spawnattr_setflags(&attributes, flags);
     pid_t child = 0;
     // glibc reports a failed exec (missing file, no permission, not an executable) here, as
     // the return value, after the child has already gone.

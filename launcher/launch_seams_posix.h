@@ -14,6 +14,8 @@ struct SpawnRequest {
     char* const* envp;
     // The tool's ends of its three pipes, in the order standard input, output, error.
     std::array<int, 3> tool_ends;
+    // Whether the tool leads a process group of its own.
+    bool own_process_group;
 };
 
 }  // namespace caserun

@@ -36,7 +36,8 @@ void close_all(const std::vector<NativePipe>& pipes) {
 
 }  // namespace
 
-PlatformResult<StartedTool> start_with_pipes(const ProcessStart& start_process) {
+PlatformResult<StartedTool> start_with_pipes(const ProcessStart& start_process,
+                                             bool own_process_group) {
     const LaunchSeams& seams = launch_seams();
     const std::unique_lock<std::mutex> creating = hold_creation_lock();
     std::vector<NativePipe> pipes;
@@ -58,7 +59,7 @@ PlatformResult<StartedTool> start_with_pipes(const ProcessStart& start_process) 
             PipeEnd(pipe.suite_end).close();
         return err(std::move(child).error());
     }
-    return StartedTool{ChildProcess(child.value()), PipeEnd(pipes[0].suite_end),
+    return StartedTool{ChildProcess(child.value(), own_process_group), PipeEnd(pipes[0].suite_end),
                        PipeEnd(pipes[1].suite_end), PipeEnd(pipes[2].suite_end)};
 }
 

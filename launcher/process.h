@@ -81,8 +81,11 @@ struct StartedTool {
 };
 
 /// Checks the description, resolves the program, makes the three pipes and starts the tool
-/// under `hold_creation_lock`. When it fails nothing is left behind.
-PlatformResult<StartedTool> start_tool(const LaunchDescription& description);
+/// under `hold_creation_lock`. When it fails nothing is left behind. With `own_process_group`
+/// a POSIX tool leads a process group of its own, so that it can be ended with everything it
+/// started (it then no longer gets the terminal's interrupt); Windows ignores it.
+PlatformResult<StartedTool> start_tool(const LaunchDescription& description,
+                                       bool own_process_group);
 
 /// The tool's ends of its three pipes as native values, in the order standard input, output,
 /// error.
@@ -96,6 +99,8 @@ using ProcessStart =
 /// `hold_creation_lock`, makes the three pipes through `launch_seams()`, has `start_process` start
 /// the tool with its ends and closes those ends in the suite. When a pipe or the start fails, every
 /// end made so far is closed.
-PlatformResult<StartedTool> start_with_pipes(const ProcessStart& start_process);
+/// `own_process_group` is handed to the `ChildProcess`.
+PlatformResult<StartedTool> start_with_pipes(const ProcessStart& start_process,
+                                             bool own_process_group);
 
 }  // namespace caserun

@@ -35,7 +35,8 @@ std::vector<char*> pointers_to(std::vector<std::string>& strings) {
 
 }  // namespace
 
-PlatformResult<StartedTool> start_tool(const LaunchDescription& description) {
+PlatformResult<StartedTool> start_tool(const LaunchDescription& description,
+                                       bool own_process_group) {
     if (holds_nul(description.program))
         return err(nul_byte_error());
     std::vector<std::string> arguments{description.program};
@@ -60,14 +61,17 @@ PlatformResult<StartedTool> start_tool(const LaunchDescription& description) {
     std::vector<char*> argv = pointers_to(arguments);
     std::vector<char*> envp = pointers_to(variables);
 
-    return start_with_pipes([&](const LaunchSeams& seams, const ToolEnds& ends) {
-        const SpawnRequest request{
-            path.value().c_str(),
-            argv.data(),
-            description.environment.empty() ? environ : envp.data(),
-            {static_cast<int>(ends[0]), static_cast<int>(ends[1]), static_cast<int>(ends[2])}};
-        return seams.start_process(request);
-    });
+    return start_with_pipes(
+        [&](const LaunchSeams& seams, const ToolEnds& ends) {
+            const SpawnRequest request{
+                path.value().c_str(),
+                argv.data(),
+                description.environment.empty() ? environ : envp.data(),
+                {static_cast<int>(ends[0]), static_cast<int>(ends[1]), static_cast<int>(ends[2])},
+                own_process_group};
+            return seams.start_process(request);
+        },
+        own_process_group);
 }
 
 void PipeEnd::close_native(std::intptr_t native) {

@@ -18,7 +18,7 @@ HANDLE handle_of(std::intptr_t native) {
 
 }  // namespace
 
-PlatformResult<StartedTool> start_tool(const LaunchDescription& description) {
+PlatformResult<StartedTool> start_tool(const LaunchDescription& description, bool) {
     const std::wstring program = utf8_to_wide(description.program);
     PlatformResult<std::wstring> command_line = build_command_line(program, description.arguments);
     if (!command_line)
@@ -38,13 +38,16 @@ PlatformResult<StartedTool> start_tool(const LaunchDescription& description) {
         block = std::move(built).value();
     }
 
-    return start_with_pipes([&](const LaunchSeams& seams, const ToolEnds& ends) {
-        const SpawnRequest request{application.c_str(),
-                                   command_line.value().data(),
-                                   description.environment.empty() ? nullptr : block.data(),
-                                   {handle_of(ends[0]), handle_of(ends[1]), handle_of(ends[2])}};
-        return seams.start_process(request);
-    });
+    return start_with_pipes(
+        [&](const LaunchSeams& seams, const ToolEnds& ends) {
+            const SpawnRequest request{
+                application.c_str(),
+                command_line.value().data(),
+                description.environment.empty() ? nullptr : block.data(),
+                {handle_of(ends[0]), handle_of(ends[1]), handle_of(ends[2])}};
+            return seams.start_process(request);
+        },
+        false);
 }
 
 void PipeEnd::close_native(std::intptr_t native) {

@@ -2,6 +2,7 @@
 // Driving a started tool to its end: its input written, both outputs drained, the tool waited
 // for. Each platform has its own way of doing it (`tool_run_<platform>.cpp`).
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,8 @@ enum class RunEnding {
     finished,
     /// Memory ran out while capturing: the tool was ended and reaped, the output dropped.
     out_of_memory,
+    /// The time limit passed: the tool was ended and reaped; the run holds what it wrote.
+    timed_out,
 };
 
 /// A run driven to its end: how it ended and what it captured.
@@ -27,7 +30,8 @@ struct DrivenRun {
 
 /// Writes `input` (if any) to the tool, drains both of its outputs to end of file and waits for
 /// it; returns the driven run, or the platform error that prevented waiting for the tool.
-/// Whatever way it returns, the tool has been waited for or is left to no one.
-PlatformResult<DrivenRun> drive_tool(StartedTool& tool, const std::optional<std::string>& input);
+/// With a `limit`, a tool still running when it has passed is ended (POSIX: its whole group).
+PlatformResult<DrivenRun> drive_tool(StartedTool& tool, const std::optional<std::string>& input,
+                                     std::optional<std::chrono::nanoseconds> limit);
 
 }  // namespace caserun

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -14,6 +15,7 @@
 #include <new>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 #include "base/chunked_bytes.h"
 #include "base/posix_calls_posix.h"
@@ -144,6 +146,28 @@ class ToolGuard {
         }
     }
 
+    // Whether the tool has exited by `deadline`; it is not reaped. Looked at with growing pauses:
+    // the outputs are closed by now, so the tool is exiting or has closed them on purpose.
+    PlatformResult<bool> exited_by(Clock::time_point deadline) {
+        auto pause = std::chrono::milliseconds(1);
+        for (;;) {
+            siginfo_t info{};
+            if (posix::retry_on_eintr([&] {
+                    return ::waitid(P_PID, static_cast<id_t>(process_.native()), &info,
+                                    WEXITED | WNOHANG | WNOWAIT);
+                }) == -1) {
+                return err(PlatformError::last_os_error());
+            }
+            if (info.si_pid != 0)
+                return true;
+            const Clock::time_point now = Clock::now();
+            if (now >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+            pause = std::min(pause * 2, std::chrono::milliseconds(50));
+        }
+    }
+
     // The tool is waited for before the stop watch goes, and reaped only after: a stop that
     // comes meanwhile still finds the tool's pid, never one reused by another process.
     PlatformResult<std::uint32_t> reap() {
@@ -168,6 +192,7 @@ class ToolGuard {
 
 PlatformResult<DrivenRun> drive_until_reaped(StartedTool& tool,
                                              const std::optional<std::string>& input,
+                                             std::optional<Clock::time_point> deadline,
                                              ToolGuard& guard) {
     InputFeed feed{tool.input, input ? std::string_view(*input) : std::string_view()};
     // Without input bytes the tool sees end of file as soon as the run starts waiting.
@@ -175,6 +200,7 @@ PlatformResult<DrivenRun> drive_until_reaped(StartedTool& tool,
         tool.input.close();
     OutputDrain output{tool.output, {}};
     OutputDrain error{tool.error, {}};
+    bool timed_out = false;
     {
         std::optional<SigpipeGuard> sigpipe;
         if (tool.input.is_open())
@@ -190,7 +216,9 @@ PlatformResult<DrivenRun> drive_until_reaped(StartedTool& tool,
                 watched[count++] = {descriptor(tool.output), POLLIN, 0};
             if (tool.error.is_open())
                 watched[count++] = {descriptor(tool.error), POLLIN, 0};
-            const Clock::time_point wake = give_up ? *give_up : Clock::now() + stop_check_interval;
+            Clock::time_point wake = give_up ? *give_up : Clock::now() + stop_check_interval;
+            if (deadline && !give_up && *deadline < wake)
+                wake = *deadline;
             if (posix::retry_on_eintr(
                     [&] { return ::poll(watched, count, milliseconds_until(wake)); }) == -1) {
                 return err(PlatformError::last_os_error());
@@ -202,8 +230,12 @@ PlatformResult<DrivenRun> drive_until_reaped(StartedTool& tool,
                 tool.error.close();
                 break;
             }
+            if (!give_up && deadline && now >= *deadline) {
+                tool.process.end();
+                timed_out = true;
+            }
             // The stop has ended the tool already; what it started may hold the pipes on.
-            if (!give_up && run_stop_requested()) {
+            if (!give_up && (timed_out || run_stop_requested())) {
                 tool.input.close();
                 give_up = now + ended_grace;
             }
@@ -221,20 +253,34 @@ PlatformResult<DrivenRun> drive_until_reaped(StartedTool& tool,
             }
         }
     }
+    // The outputs may close before the tool exits; the limit holds until it has.
+    if (deadline && !timed_out) {
+        PlatformResult<bool> exited = guard.exited_by(*deadline);
+        if (!exited)
+            return err(std::move(exited).error());
+        if (!exited.value()) {
+            tool.process.end();
+            timed_out = true;
+        }
+    }
     PlatformResult<std::uint32_t> status = guard.reap();
     if (!status)
         return err(std::move(status).error());
-    return DrivenRun{RunEnding::finished,
+    return DrivenRun{timed_out ? RunEnding::timed_out : RunEnding::finished,
                      {status.value(), CapturedBytes(std::move(output.bytes)),
                       CapturedBytes(std::move(error.bytes))}};
 }
 
 }  // namespace
 
-PlatformResult<DrivenRun> drive_tool(StartedTool& tool, const std::optional<std::string>& input) {
+PlatformResult<DrivenRun> drive_tool(StartedTool& tool, const std::optional<std::string>& input,
+                                     std::optional<std::chrono::nanoseconds> limit) {
     ToolGuard guard(tool.process);
     try {
-        return drive_until_reaped(tool, input, guard);
+        std::optional<Clock::time_point> deadline;
+        if (limit)
+            deadline = Clock::now() + std::chrono::ceil<Clock::duration>(*limit);
+        return drive_until_reaped(tool, input, deadline, guard);
     } catch (const std::bad_alloc&) {
         // The buffers are gone with the frame that threw; the guard ends and reaps the tool.
         return DrivenRun{RunEnding::out_of_memory, {}};

@@ -2,6 +2,7 @@
 // its outputs, while the case's thread waits for the tool.
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -229,16 +230,27 @@ class RunThreads {
     std::vector<NativeThread> threads_;
 };
 
-enum class Woken { done, attention, failed };
+using Clock = std::chrono::steady_clock;
 
-// Waits until `done` or `attention` is set.
-Woken wait_for(HANDLE done, HANDLE attention) {
+enum class Woken { done, attention, deadline, failed };
+
+// Waits until `done` or `attention` is set, or the deadline (if any) has passed.
+Woken wait_for(HANDLE done, HANDLE attention, std::optional<Clock::time_point> deadline) {
     const HANDLE handles[2] = {done, attention};
-    switch (WaitForMultipleObjects(2, handles, FALSE, INFINITE)) {
+    DWORD timeout = INFINITE;
+    if (deadline) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+        timeout = left.count() <= 0          ? 0
+                  : left.count() >= INFINITE ? INFINITE - 1
+                                             : static_cast<DWORD>(left.count());
+    }
+    switch (WaitForMultipleObjects(2, handles, FALSE, timeout)) {
         case WAIT_OBJECT_0:
             return Woken::done;
         case WAIT_OBJECT_0 + 1:
             return Woken::attention;
+        case WAIT_TIMEOUT:
+            return Woken::deadline;
         default:
             return Woken::failed;
     }
@@ -253,6 +265,7 @@ std::shared_ptr<PipeJob> make_job(PipeEnd pipe, HANDLE attention) {
 
 PlatformResult<DrivenRun> drive_with_threads(StartedTool& tool,
                                              const std::optional<std::string>& input,
+                                             std::optional<Clock::time_point> deadline,
                                              RunThreads& threads, const Event& attention) {
     std::shared_ptr<PipeJob> output = make_job(std::move(tool.output), attention.handle());
     std::shared_ptr<PipeJob> error = make_job(std::move(tool.error), attention.handle());
@@ -276,23 +289,29 @@ PlatformResult<DrivenRun> drive_with_threads(StartedTool& tool,
     // The handle stays open until the run returns, after the watch is gone.
     const RunStopWatch stop_watch = watch_run_stop([&tool] { tool.process.end(); });
     bool ended = false;
-    if (writer && wait_for(writer->finished.handle(), attention.handle()) != Woken::done) {
-        tool.process.end();
-        ended = true;
+    bool timed_out = false;
+    if (writer) {
+        const Woken woken = wait_for(writer->finished.handle(), attention.handle(), deadline);
+        if (woken != Woken::done) {
+            tool.process.end();
+            ended = true;
+            timed_out = woken == Woken::deadline;
+        }
     }
     // Without input bytes the tool sees end of file only now.
     tool.input.close();
     if (!ended) {
         const Woken woken =
-            wait_for(reinterpret_cast<HANDLE>(tool.process.native()), attention.handle());
+            wait_for(reinterpret_cast<HANDLE>(tool.process.native()), attention.handle(), deadline);
         if (woken == Woken::failed) {
             PlatformError failed = PlatformError::last_os_error();
             threads.detach_all();
             return err(std::move(failed));
         }
-        if (woken == Woken::attention) {
+        if (woken == Woken::attention || woken == Woken::deadline) {
             tool.process.end();
             ended = true;
+            timed_out = woken == Woken::deadline;
         }
     }
     PlatformResult<std::uint32_t> status = tool.process.wait();
@@ -304,14 +323,15 @@ PlatformResult<DrivenRun> drive_with_threads(StartedTool& tool,
     threads.join_all(ended || run_stop_requested());
     if (output->out_of_memory || error->out_of_memory)
         return DrivenRun{RunEnding::out_of_memory, {}};
-    return DrivenRun{RunEnding::finished,
+    return DrivenRun{timed_out ? RunEnding::timed_out : RunEnding::finished,
                      {status.value(), CapturedBytes(std::move(output->output)),
                       CapturedBytes(std::move(error->output))}};
 }
 
 }  // namespace
 
-PlatformResult<DrivenRun> drive_tool(StartedTool& tool, const std::optional<std::string>& input) {
+PlatformResult<DrivenRun> drive_tool(StartedTool& tool, const std::optional<std::string>& input,
+                                     std::optional<std::chrono::nanoseconds> limit) {
     Event attention;
     if (!attention.made()) {
         PlatformError failed = PlatformError::last_os_error();
@@ -320,7 +340,10 @@ PlatformResult<DrivenRun> drive_tool(StartedTool& tool, const std::optional<std:
     }
     RunThreads threads(tool);
     try {
-        return drive_with_threads(tool, input, threads, attention);
+        std::optional<Clock::time_point> deadline;
+        if (limit)
+            deadline = Clock::now() + std::chrono::ceil<Clock::duration>(*limit);
+        return drive_with_threads(tool, input, deadline, threads, attention);
     } catch (const std::bad_alloc&) {
         // Copying the input or making a job ran out of memory on the case's own thread.
         threads.end_tool_and_join();
