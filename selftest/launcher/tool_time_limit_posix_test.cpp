@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "base/case_abort.h"
 #include "base/tool_time_limit.h"
@@ -53,6 +54,18 @@ bool process_ended(const std::string& pid) {
            (line[state + 2] == 'Z' || line[state + 2] == 'X');
 }
 
+// A killed process may take a moment to finish exiting (a sanitized one unmaps a lot); one
+// that was not killed sleeps for a minute, far beyond this wait.
+bool process_ends_soon(const std::string& pid) {
+    const auto give_up = std::chrono::steady_clock::now() + 20s;
+    while (!process_ended(pid)) {
+        if (std::chrono::steady_clock::now() >= give_up)
+            return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
 // The tool exits at once, but a process it started holds the pipes for a minute: the limit ends
 // that process too, since the tool leads a group of its own.
 TEST_F(ToolTimeLimitPosix, EndsWhatTheToolStartedToo) {
@@ -66,7 +79,7 @@ TEST_F(ToolTimeLimitPosix, EndsWhatTheToolStartedToo) {
     EXPECT_FALSE(child_processes_remain());
     const std::string grandchild = read_whole_file(files.path("grandchild"));
     ASSERT_FALSE(grandchild.empty());
-    EXPECT_TRUE(process_ended(grandchild)) << "grandchild " << grandchild;
+    EXPECT_TRUE(process_ends_soon(grandchild)) << "grandchild " << grandchild;
 }
 
 }  // namespace
