@@ -27,7 +27,8 @@ CASERUN_TEST(passing_flood) {
     const CapturedRun run = expect(run_captured(flood), "spawn the flood child");
     if (!succeeded(run))
         fail("expected success; status=" + debug_exit_status(run.status));
-    if (run.stdout_bytes.size() != std::stoull(bytes) || run.stderr_bytes.size() != std::stoull(bytes))
+    if (run.stdout_bytes.size() != std::stoull(bytes) ||
+        run.stderr_bytes.size() != std::stoull(bytes))
         fail("bytes were lost");
 }
 
@@ -40,7 +41,7 @@ CASERUN_TEST(failing_flood) {
     const std::string stderr_text = decode_utf8_lossy(run.stderr_bytes);
     const std::string stdout_text = decode_utf8_lossy(run.stdout_bytes);
     if (!succeeded(run)) {
-        fail("expected success; status=" + debug_exit_status(run.status) + " stdout=" + stdout_text +
-             " stderr=" + stderr_text);
+        fail("expected success; status=" + debug_exit_status(run.status) +
+             " stdout=" + stdout_text + " stderr=" + stderr_text);
     }
 }

@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
     times.reserve(count);
     for (unsigned long long i = 0; i < count; ++i) {
         const bench::Clock::time_point start = bench::Clock::now();
-        const caserun::PlatformResult<caserun::CapturedRun> run = caserun::run_captured(description);
+        const caserun::PlatformResult<caserun::CapturedRun> run =
+            caserun::run_captured(description);
         if (!run)
             bench::die("run_captured: " + run.error().debug_text());
         if (run.value().status != 0)

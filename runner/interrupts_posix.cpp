@@ -15,6 +15,7 @@
 #include "base/posix_calls_posix.h"
 #include "runner/interrupts.h"
 #include "runner/running_cases.h"
+#include "runner/test_seams.h"
 
 namespace caserun {
 namespace {
@@ -54,6 +55,8 @@ void watch_for_interrupt() {
     while (posix::retry_on_eintr([&] { return ::read(wake_read_end, &byte, 1); }) != 1) {
     }
     const int signal = first_signal.load();
+    while (seams::hold_interrupts())
+        ::pause();
     stop_run_for_interrupt(signal);
     end_by_signal(signal);
 }

@@ -11,6 +11,7 @@ std::atomic<std::int64_t> slow_threshold_ns{
     std::chrono::nanoseconds(std::chrono::seconds(60)).count()};
 std::atomic<std::int64_t> fixed_duration_ns{-1};
 std::atomic<bool> refuse_threads{false};
+std::atomic<bool> interrupts_held{false};
 std::atomic<bool> thread_id_set{false};
 std::atomic<std::uint64_t> thread_id{0};
 
@@ -40,6 +41,13 @@ void set_refuse_case_threads(bool refuse) {
 }
 bool refuse_case_threads() {
     return refuse_threads.load();
+}
+
+void set_hold_interrupts(bool hold) {
+    interrupts_held.store(hold);
+}
+bool hold_interrupts() {
+    return interrupts_held.load();
 }
 
 void set_reported_thread_id(std::optional<std::uint64_t> id) {

@@ -20,6 +20,11 @@ std::optional<std::chrono::nanoseconds> fixed_duration();
 void set_refuse_case_threads(bool refuse);
 bool refuse_case_threads();
 
+/// When set, an interrupt is taken but its stop never begins, so that a test can show that a
+/// second interrupt ends the process at once, with the cases and their tools still running.
+void set_hold_interrupts(bool hold);
+bool hold_interrupts();
+
 /// When set, abort reports show this number instead of the platform's thread identifier.
 void set_reported_thread_id(std::optional<std::uint64_t> id);
 std::optional<std::uint64_t> reported_thread_id();

@@ -31,7 +31,8 @@ static inline double floor_now(void) {
 }
 
 /* The value of `--name value` in argv, else `fallback`. */
-static inline const char* floor_option(int argc, char** argv, const char* name, const char* fallback) {
+static inline const char* floor_option(int argc, char** argv, const char* name,
+                                       const char* fallback) {
     for (int i = 1; i + 1 < argc; ++i) {
         if (strcmp(argv[i], name) == 0)
             return argv[i + 1];
@@ -49,7 +50,8 @@ struct floor_child {
 
 /* Starts `path` with its standard streams on three fresh close-on-exec pipes, every other
  * descriptor closed and signals at their defaults, as a tool launcher must. */
-static inline struct floor_child floor_spawn(const char* path, char* const* argv, char* const* envp) {
+static inline struct floor_child floor_spawn(const char* path, char* const* argv,
+                                             char* const* envp) {
     int pipes[3][2];
     for (int i = 0; i < 3; ++i) {
         if (pipe2(pipes[i], O_CLOEXEC) != 0)
@@ -137,7 +139,8 @@ static inline void floor_drain(const int* fds, struct floor_bytes* sinks, int co
                 sink->data = data;
                 sink->capacity = grown;
             }
-            const ssize_t got = read(watched[i].fd, sink->data + sink->used, sink->capacity - sink->used);
+            const ssize_t got =
+                read(watched[i].fd, sink->data + sink->used, sink->capacity - sink->used);
             if (got < 0 && errno == EINTR)
                 continue;
             if (got <= 0) {

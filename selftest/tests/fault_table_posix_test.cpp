@@ -169,8 +169,25 @@ std::vector<FaultRow> fault_rows() {
         row.expected_stdout = running_three;
         row.killed_by = second != 0 ? second : first;
         row.ends_at_once = second != 0;
-        if (row.ends_at_once)
+        if (row.ends_at_once) {
             row.env.push_back({"DOUBLE_SLEEP_MS", "60000"});
+            row.env.push_back({"CASERUN_TEST_HOLD_INTERRUPTS", "1"});
+        }
+        rows.push_back(row);
+    }
+    {
+        // A tool that hangs is ended at the bound; its case fails and nothing is left.
+        FaultRow row = make_row("ToolHangsPastItsTimeLimit", {"--test-threads", "1", "stdin"},
+                                {{"DOUBLE_SLEEP_MS", "60000"}, {"CASERUN_TOOL_TIMEOUT", "1"}});
+        row.expected_stdout =
+            "\nrunning 1 test\n" +
+            failed_one("stdin_body_accepted",
+                       "---- stdin_body_accepted stdout ----\n\nthread 'stdin_body_accepted' (1) "
+                       "panicked at launcher/run_captured.cpp:61:13:\nthe tool was ended after 1 "
+                       "second (CASERUN_TOOL_TIMEOUT); stdout= stderr=\nnote: run with "
+                       "`CASERUN_BACKTRACE=1` environment variable to display a backtrace\n\n",
+                       2);
+        row.exit_code = 101;
         rows.push_back(row);
     }
     {
