@@ -45,7 +45,17 @@ PlatformResult<StartedTool> start_tool(const LaunchDescription& description, boo
                 command_line.value().data(),
                 description.environment.empty() ? nullptr : block.data(),
                 {handle_of(ends[0]), handle_of(ends[1]), handle_of(ends[2])}};
-            return seams.start_process(request);
+            // Under load Wine now and then refuses a start with ERROR_INTERNAL_ERROR. Nothing
+            // was started then (no process, no handle), so the same start is made again, a few
+            // times with a short pause, before the refusal counts: it says nothing of the tool.
+            PlatformResult<std::intptr_t> started = seams.start_process(request);
+            for (DWORD pause_ms = 10; pause_ms <= 40 && !started.ok() &&
+                                      started.error().os_code() == ERROR_INTERNAL_ERROR;
+                 pause_ms *= 2) {
+                Sleep(pause_ms);
+                started = seams.start_process(request);
+            }
+            return started;
         },
         false);
 }

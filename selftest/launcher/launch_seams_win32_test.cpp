@@ -1,5 +1,6 @@
-// The step that only the Windows run has and tests make fail: starting a reader or writer
-// thread (the POSIX run drives the tool from the case's own thread).
+// The steps that only the Windows run has and tests make fail: starting a reader or writer
+// thread (the POSIX run drives the tool from the case's own thread), and a start that the
+// system refuses with its internal error now and then under load.
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,55 @@ INSTANTIATE_TEST_SUITE_P(Threads, FailingThread,
                                            ThreadFailure{"stderr_reader_after_writer", true, 2},
                                            ThreadFailure{"stdout_reader", false, 0},
                                            ThreadFailure{"stderr_reader", false, 1}),
+                         ByLabel());
+
+// Process starts refused before the real one is made.
+int refusals_left;
+int start_calls;
+
+PlatformResult<std::intptr_t> refusing_start(const SpawnRequest& request) {
+    ++start_calls;
+    if (refusals_left > 0) {
+        --refusals_left;
+        return err(PlatformError::from_os_code(1359));
+    }
+    return platform_launch_seams().start_process(request);
+}
+
+struct RefusedStarts {
+    const char* label;
+    int refusals;
+    bool runs;
+};
+
+class RefusedStart : public LaunchSeamsTest, public ::testing::WithParamInterface<RefusedStarts> {};
+
+// Up to three refusals are made good by starting again; a fourth is the start's error, with the
+// system's own text, and leaves nothing behind.
+TEST_P(RefusedStart, IsMadeAgainAFewTimesBeforeItCounts) {
+    refusals_left = GetParam().refusals;
+    start_calls = 0;
+    launch_seams().start_process = &refusing_start;
+    const std::size_t handles_before = open_handle_count();
+    const PlatformResult<CapturedRun> run =
+        run_captured(double_launch({{"DOUBLE_STDOUT_HEX", "6f6b"}}));
+    if (GetParam().runs) {
+        ASSERT_TRUE(run.ok()) << run.error().debug_text();
+        EXPECT_EQ(run.value().stdout_bytes, "ok");
+        EXPECT_EQ(start_calls, GetParam().refusals + 1);
+    } else {
+        ASSERT_FALSE(run.ok());
+        EXPECT_EQ(run.error().debug_text(), PlatformError::from_os_code(1359).debug_text());
+        EXPECT_EQ(start_calls, 4);
+    }
+    EXPECT_EQ(open_handle_count(), handles_before);
+    EXPECT_FALSE(child_processes_remain());
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, RefusedStart,
+                         ::testing::Values(RefusedStarts{"once", 1, true},
+                                           RefusedStarts{"three_times", 3, true},
+                                           RefusedStarts{"four_times", 4, false}),
                          ByLabel());
 
 }  // namespace
