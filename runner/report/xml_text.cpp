@@ -74,7 +74,11 @@ std::string xml_cdata_form(std::string_view bytes) {
     return out;
 }
 
-std::string xml_attribute_value(std::string_view text) {
+namespace {
+
+// The references both escapings share; an attribute value also escapes the quote and the
+// blanks that attribute normalisation would otherwise turn into spaces.
+std::string escape_markup(std::string_view text, bool in_attribute) {
     std::string out;
     for (const char c : xml_safe_text(text)) {
         switch (c) {
@@ -87,17 +91,17 @@ std::string xml_attribute_value(std::string_view text) {
             case '>':
                 out += "&gt;";
                 break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\t':
-                out += "&#x9;";
-                break;
-            case '\n':
-                out += "&#xA;";
-                break;
             case '\r':
                 out += "&#xD;";
+                break;
+            case '"':
+                out += in_attribute ? "&quot;" : "\"";
+                break;
+            case '\t':
+                out += in_attribute ? "&#x9;" : "\t";
+                break;
+            case '\n':
+                out += in_attribute ? "&#xA;" : "\n";
                 break;
             default:
                 out += c;
@@ -106,27 +110,14 @@ std::string xml_attribute_value(std::string_view text) {
     return out;
 }
 
+}  // namespace
+
+std::string xml_attribute_value(std::string_view text) {
+    return escape_markup(text, true);
+}
+
 std::string xml_element_text(std::string_view bytes) {
-    std::string out;
-    for (const char c : xml_safe_text(bytes)) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '\r':
-                out += "&#xD;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
+    return escape_markup(bytes, false);
 }
 
 }  // namespace caserun
