@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "base/run_stop.h"
+#include "runner/report/report_file.h"
 #include "runner/running_cases.h"
 
 namespace caserun {
@@ -17,6 +18,8 @@ void stop_run_for_interrupt(int code) {
     recorded_interrupt.store(code);
     request_run_stop();
     wait_for_running_cases();
+    // No report of an interrupted run is complete; none is left half written either.
+    ReportFile::discard_all_unfinished();
 }
 
 int received_interrupt() {

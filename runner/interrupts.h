@@ -12,14 +12,15 @@ namespace caserun {
 void handle_interrupts();
 
 /// The first interrupt's work before the end: records `code` (POSIX: the signal number), asks
-/// for the run's stop (no case starts any more, running tools are ended) and waits until no
-/// case body runs.
+/// for the run's stop (no case starts any more, running tools are ended), waits until no case
+/// body runs and removes the report files not yet complete.
 void stop_run_for_interrupt(int code);
 
 /// The code that `stop_run_for_interrupt` recorded, or 0 when no interrupt came.
 int received_interrupt();
 
-/// Waits until no case body runs, then ends the process as the received interrupt does.
+/// Waits until no case body runs, removes the report files not yet complete, then ends the
+/// process as the received interrupt does.
 [[noreturn]] void end_by_interrupt();
 
 }  // namespace caserun

@@ -14,6 +14,7 @@
 #include "base/native_thread.h"
 #include "base/posix_calls_posix.h"
 #include "runner/interrupts.h"
+#include "runner/report/report_file.h"
 #include "runner/running_cases.h"
 #include "runner/test_seams.h"
 
@@ -90,6 +91,7 @@ void handle_interrupts() {
 
 void end_by_interrupt() {
     wait_for_running_cases();
+    ReportFile::discard_all_unfinished();
     end_by_signal(received_interrupt());
 }
 

@@ -5,6 +5,7 @@
 
 #include "base/win32_headers.h"
 #include "runner/interrupts.h"
+#include "runner/report/report_file.h"
 #include "runner/running_cases.h"
 
 namespace caserun {
@@ -30,6 +31,7 @@ void handle_interrupts() {
 
 void end_by_interrupt() {
     wait_for_running_cases();
+    ReportFile::discard_all_unfinished();
     ExitProcess(control_c_exit);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // A report file that appears under its name only when it is complete: written under a
-// temporary name in the same directory, then renamed onto its name. A run that is killed leaves
-// at most the temporary file, never a cut-off document under the name consumers read.
+// temporary name in the same directory, then renamed onto its name. An interrupted run removes
+// the temporary file before it ends; a run that is killed leaves at most the temporary file,
+// never a cut-off document under the name consumers read.
 
 #include <cstdint>
 #include <memory>
@@ -30,10 +31,17 @@ class ReportFile {
 
     const std::string& temporary_path() const { return temporary_; }
 
+    /// For a process that is about to end by an interrupt: closes every report file not yet
+    /// committed and removes its temporary file. Writing and committing block from then on,
+    /// so that no file appears or is written after this, until the process ends.
+    static void discard_all_unfinished();
+
   private:
-    ReportFile(std::intptr_t native, std::string target, std::string temporary)
-        : native_(native), target_(std::move(target)), temporary_(std::move(temporary)) {}
+    ReportFile(std::intptr_t native, std::string target, std::string temporary);
     void close();
+    void remove_temporary();
+    PlatformResult<void> write_native(std::string_view bytes);
+    PlatformResult<void> close_and_rename();
 
     /// A descriptor on POSIX, a `HANDLE` on Windows; -1 once closed.
     std::intptr_t native_;

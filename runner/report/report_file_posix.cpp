@@ -42,24 +42,21 @@ void ReportFile::close() {
     native_ = -1;
 }
 
-ReportFile::~ReportFile() {
-    close();
-    if (!committed_)
-        ::unlink(temporary_.c_str());
+void ReportFile::remove_temporary() {
+    ::unlink(temporary_.c_str());
 }
 
-PlatformResult<void> ReportFile::write(std::string_view bytes) {
+PlatformResult<void> ReportFile::write_native(std::string_view bytes) {
     return write_all_to_fd(static_cast<int>(native_), bytes);
 }
 
-PlatformResult<void> ReportFile::commit() {
+PlatformResult<void> ReportFile::close_and_rename() {
     const int fd = static_cast<int>(native_);
     native_ = -1;
     if (::close(fd) != 0 && errno != EINTR)
         return err(PlatformError::last_os_error());
     if (::rename(temporary_.c_str(), target_.c_str()) != 0)
         return err(PlatformError::last_os_error());
-    committed_ = true;
     return {};
 }
 

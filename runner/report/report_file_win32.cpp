@@ -39,17 +39,15 @@ void ReportFile::close() {
     native_ = -1;
 }
 
-ReportFile::~ReportFile() {
-    close();
-    if (!committed_)
-        DeleteFileW(utf8_to_wide(temporary_).c_str());
+void ReportFile::remove_temporary() {
+    DeleteFileW(utf8_to_wide(temporary_).c_str());
 }
 
-PlatformResult<void> ReportFile::write(std::string_view bytes) {
+PlatformResult<void> ReportFile::write_native(std::string_view bytes) {
     return write_all_to_handle(reinterpret_cast<HANDLE>(native_), bytes);
 }
 
-PlatformResult<void> ReportFile::commit() {
+PlatformResult<void> ReportFile::close_and_rename() {
     const HANDLE handle = reinterpret_cast<HANDLE>(native_);
     native_ = -1;
     if (!CloseHandle(handle))
@@ -58,7 +56,6 @@ PlatformResult<void> ReportFile::commit() {
                      MOVEFILE_REPLACE_EXISTING)) {
         return err(PlatformError::last_os_error());
     }
-    committed_ = true;
     return {};
 }
 

@@ -1,17 +1,24 @@
 // The suite under hostile conditions, one row each: a report that can no longer be written,
-// fail-fast with cases still running, interrupts, an ignored SIGCHLD, a non-blocking standard
-// output and a stack size no system can give. Every row starts the fixed-detail suite in a
-// private temporary directory against the tool double, which records its process id outside
-// it; afterwards the directory must be empty and no double may be left running, and the exit
-// status and the output are compared whole.
+// fail-fast with cases still running, interrupts, homes a tool closed up or mounted into,
+// running out of memory while capturing, an ignored SIGCHLD, a non-blocking standard output
+// and a stack size no system can give. Every row starts the fixed-detail suite in a private
+// temporary directory against the tool double, which records its process id outside it;
+// afterwards the directory must be empty (or hold exactly what may not be taken) and no double
+// may be left running, and the exit status and the output are compared whole.
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -48,6 +55,22 @@ enum class Hostile {
     sigchld_ignored,
     // The report pipe is one page large and non-blocking.
     non_blocking_report,
+    // Once the tool runs, and before it writes, the suite's address space is limited to what
+    // it uses then and a little more.
+    memory_limit,
+};
+
+// Who runs the suite, and where.
+enum class Runner {
+    // This test's user, umask and mounts.
+    as_is,
+    // A user who owns nothing but the test's directory (root drops to nobody), so that file
+    // modes bind the suite; skipped for a user who cannot.
+    other_user,
+    // The same, with umask 0777.
+    other_user_umask_0777,
+    // Root in a mount namespace of the suite's own; skipped where none may be made.
+    private_mounts,
 };
 
 struct FaultRow {
@@ -65,6 +88,11 @@ struct FaultRow {
     int killed_by = 0;
     // A second interrupt ends the suite at once: its tools and homes are still there.
     bool ends_at_once = false;
+    Runner runner = Runner::as_is;
+    // The run is asked for a JUnit file in a directory of its own.
+    bool junit_file = false;
+    // What may stay in the temporary directory, each home's name shown as "<home>".
+    std::vector<std::string> left_behind;
 };
 
 // Shows a row by its label in test messages.
@@ -98,6 +126,22 @@ std::string failed_one(const std::string& name, const std::string& block, int fi
     return "test " + name + " ... FAILED\n\nfailures:\n\n" + block + "\nfailures:\n    " + name +
            "\n\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; " +
            std::to_string(filtered) + " filtered out; finished in 0.00s\n\n";
+}
+
+const std::string stdin_passed =
+    "\nrunning 1 test\ntest stdin_body_accepted ... ok\n"
+    "\ntest result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 2 filtered out; "
+    "finished in 0.00s\n\n";
+
+// The double as a tool that takes the body and says so.
+const Settings scheduling_double = {
+    {"DOUBLE_STDERR_HEX", tool_double::to_hex("NEW-ALARM-SCHEDULED\n")},
+    {"DOUBLE_SLEEP_MS", "0"},
+};
+
+Settings with(Settings settings, const Settings& more) {
+    settings.insert(settings.end(), more.begin(), more.end());
+    return settings;
 }
 
 const std::string all_passed =
@@ -169,6 +213,7 @@ std::vector<FaultRow> fault_rows() {
         row.expected_stdout = running_three;
         row.killed_by = second != 0 ? second : first;
         row.ends_at_once = second != 0;
+        row.junit_file = !row.ends_at_once;
         if (row.ends_at_once) {
             row.env.push_back({"DOUBLE_SLEEP_MS", "60000"});
             row.env.push_back({"CASERUN_TEST_HOLD_INTERRUPTS", "1"});
@@ -186,6 +231,100 @@ std::vector<FaultRow> fault_rows() {
                        "panicked at launcher/run_captured.cpp:61:13:\nthe tool was ended after 1 "
                        "second (CASERUN_TOOL_TIMEOUT); stdout= stderr=\nnote: run with "
                        "`CASERUN_BACKTRACE=1` environment variable to display a backtrace\n\n",
+                       2);
+        row.exit_code = 101;
+        rows.push_back(row);
+    }
+    {
+        // Read-only and unlistable directories, and a home closed to everyone, all the
+        // suite's own.
+        FaultRow row = make_row(
+            "HomeClosedUpByTheTool", {"--test-threads", "1", "stdin"},
+            with(scheduling_double,
+                 {{"DOUBLE_LEAVE_IN_HOME", ".=0,cache=500,cache/modules=500,locked=0,open=700"}}));
+        row.runner = Runner::other_user;
+        row.expected_stdout = stdin_passed;
+        row.exit_code = 0;
+        rows.push_back(row);
+    }
+    {
+        // Every home is made with no permission at all, so the fixture cannot fill it.
+        FaultRow row = make_row("HomesMadeUnderUmask0777", {"--test-threads", "1"});
+        row.runner = Runner::other_user_umask_0777;
+        row.real_tool = true;
+        const std::string denied =
+            "called `unwrap` on a result that had to be a success but held an error value: Os { "
+            "code: 13, kind: PermissionDenied, message: \"Permission denied\" }";
+        // The message file is written first; the other cases fail in the fixture's first
+        // step.
+        const auto block = [&](const std::string& name, const std::string& anchor) {
+            const std::string at = anchor.empty() ? location_of("", "unwrap(create_dir_tree(claude")
+                                                  : location_of(name, anchor);
+            return "---- " + name + " stdout ----\n\nthread '" + name +
+                   "' (1) panicked at tests/new_alarm_intake.cpp:" + at + ":\n" + denied + "\n";
+        };
+        const std::string note =
+            "note: run with `CASERUN_BACKTRACE=1` environment variable to display a backtrace\n";
+        row.expected_stdout =
+            running_three +
+            "test message_file_body_accepted ... FAILED\n"
+            "test positional_mangled_body_rejected ... FAILED\n"
+            "test stdin_body_accepted ... FAILED\n\nfailures:\n\n" +
+            block("message_file_body_accepted", "unwrap(write_file(message_path") + note + "\n" +
+            block("positional_mangled_body_rejected", "") + "\n" +
+            block("stdin_body_accepted", "") +
+            "\n\nfailures:\n    message_file_body_accepted\n    positional_mangled_body_rejected\n"
+            "    stdin_body_accepted\n\ntest result: FAILED. 0 passed; 3 failed; 0 ignored; 0 "
+            "measured; 0 filtered out; finished in 0.00s\n\n";
+        row.exit_code = 101;
+        rows.push_back(row);
+    }
+    {
+        // A directory from outside bound into the home: left in place with all it holds.
+        FaultRow row = make_row("DirectoryMountedIntoTheHome", {"--test-threads", "1", "stdin"},
+                                with(scheduling_double, {{"DOUBLE_BIND_INTO_HOME", "<outside>"}}));
+        row.runner = Runner::private_mounts;
+        row.expected_stdout = stdin_passed;
+        row.exit_code = 0;
+        row.left_behind = {"<home>", "<home>/mnt"};
+        rows.push_back(row);
+    }
+    {
+        FaultRow row = make_row("MemoryRunsOutWhileCapturing", {"--test-threads", "1", "stdin"},
+                                {{"DOUBLE_STDOUT_COUNT", "3221225472"},
+                                 {"DOUBLE_FILL_HEX", "41"},
+                                 {"DOUBLE_SLEEP_MS", "0"}});
+        row.hostile = Hostile::memory_limit;
+        row.expected_stdout =
+            "\nrunning 1 test\n" +
+            failed_one("stdin_body_accepted",
+                       "---- stdin_body_accepted stdout ----\n\nthread 'stdin_body_accepted' (1) "
+                       "panicked at launcher/run_captured.cpp:59:13:\nfailed to capture the tool's "
+                       "output: memory allocation failed\nnote: run with `CASERUN_BACKTRACE=1` "
+                       "environment variable to display a backtrace\n\n",
+                       2);
+        row.exit_code = 101;
+        rows.push_back(row);
+    }
+    {
+        // Output that is not text, far more than a pipe holds, in a failure report.
+        constexpr std::size_t size = 8 << 20;
+        FaultRow row =
+            make_row("LargeOutputThatIsNotTextInAFailure", {"--test-threads", "1", "stdin"},
+                     {{"DOUBLE_STDOUT_COUNT", std::to_string(size)},
+                      {"DOUBLE_STDERR_COUNT", std::to_string(size)},
+                      {"DOUBLE_FILL_HEX", "ff"},
+                      {"DOUBLE_EXIT_CODE", "3"},
+                      {"DOUBLE_SLEEP_MS", "0"}});
+        std::string replaced;
+        for (std::size_t i = 0; i < size; ++i)
+            replaced += "\xEF\xBF\xBD";
+        row.expected_stdout =
+            "\nrunning 1 test\n" +
+            failed_one("stdin_body_accepted",
+                       panic_block("stdin_body_accepted", "fail(\"expected success",
+                                   "expected success; status=ExitStatus(ExitStatus(3)) stdout=" +
+                                       replaced + " stderr=" + replaced),
                        2);
         row.exit_code = 101;
         rows.push_back(row);
@@ -248,6 +387,57 @@ bool catches_signal(int pid, int signal) {
     return false;
 }
 
+// Every path below `directory`, sorted, with the first part of each (a home's random name)
+// shown as "<home>".
+std::vector<std::string> left_in(const fs::path& directory) {
+    std::vector<std::string> paths;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(directory)) {
+        std::string relative = fs::relative(entry.path(), directory).generic_string();
+        const std::size_t slash = relative.find('/');
+        relative = "<home>" + (slash == std::string::npos ? "" : relative.substr(slash));
+        paths.push_back(relative);
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+// The suite's share of the address space, in bytes.
+rlim_t address_space_of(int pid) {
+    std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+    rlim_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// The suite's tools are started with a filter of one case, or for all three.
+std::size_t tools_of(const FaultRow& row) {
+    return std::find(row.args.begin(), row.args.end(), "stdin") != row.args.end() ? 1 : 3;
+}
+
+constexpr uid_t nobody = 65534;
+
+// In the forked child, before the suite starts: becomes who the row says. Returns a reason to
+// skip the row, or nothing.
+std::string become_runner(Runner runner) {
+    if (runner == Runner::private_mounts) {
+        if (::unshare(CLONE_NEWNS) != 0)
+            return "skip: no mount namespace may be made here";
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return "skip: mounts cannot be made private here";
+        return {};
+    }
+    if (runner == Runner::as_is)
+        return {};
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
+         ::setresuid(nobody, nobody, nobody) != 0)) {
+        return "skip: root cannot become another user here";
+    }
+    if (runner == Runner::other_user_umask_0777)
+        ::umask(0777);
+    return {};
+}
+
 std::vector<int> recorded_pids(const fs::path& directory) {
     std::vector<int> pids;
     for (const fs::directory_entry& entry : fs::directory_iterator(directory))
@@ -290,6 +480,9 @@ class FaultTable : public ::testing::TestWithParam<FaultRow> {
         fs::create_directories(temporary());
         fs::create_directories(pids());
         fs::create_directories(work_ / "empty");
+        fs::create_directories(reports());
+        fs::create_directories(outside());
+        std::ofstream(outside() / "keep.txt", std::ios::binary) << "x";
         TerminfoSource source;
         source.names = "xbroken";
         source.numbers = {{"colors", 8}};
@@ -303,6 +496,16 @@ class FaultTable : public ::testing::TestWithParam<FaultRow> {
     fs::path temporary() const { return work_ / "tmp"; }
     fs::path pids() const { return work_ / "pids"; }
     fs::path go_file() const { return work_ / "go"; }
+    fs::path write_file() const { return work_ / "write"; }
+    fs::path reports() const { return work_ / "reports"; }
+    fs::path outside() const { return work_ / "outside"; }
+
+    // For a row run by another user: everything of the test is that user's.
+    void hand_over_to(uid_t user) {
+        ASSERT_EQ(::lchown(work_.c_str(), user, user), 0);
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(work_))
+            ASSERT_EQ(::lchown(entry.path().c_str(), user, user), 0) << entry.path();
+    }
 
     std::vector<std::string> environment(const FaultRow& row) const {
         std::vector<std::pair<std::string, std::string>> settings = {
@@ -318,8 +521,14 @@ class FaultTable : public ::testing::TestWithParam<FaultRow> {
         };
         if (row.hostile != Hostile::close_report_mid_run)
             settings.erase(settings.begin() + 5);
-        for (const auto& setting : row.env) {
+        if (row.hostile == Hostile::memory_limit)
+            settings.push_back({"DOUBLE_WRITE_AFTER_FILE", write_file().string()});
+        if (row.junit_file)
+            settings.push_back({"CASERUN_JUNIT_FILE", (reports() / "junit.xml").string()});
+        for (auto setting : row.env) {
             std::erase_if(settings, [&](const auto& s) { return s.first == setting.first; });
+            if (setting.second == "<outside>")
+                setting.second = outside().string();
             settings.push_back(setting);
         }
         std::vector<std::string> entries;
@@ -343,6 +552,12 @@ class FaultTable : public ::testing::TestWithParam<FaultRow> {
 
 TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
     const FaultRow& row = GetParam();
+    if (row.runner == Runner::private_mounts && ::geteuid() != 0)
+        GTEST_SKIP() << "mounting needs root";
+    if ((row.runner == Runner::other_user || row.runner == Runner::other_user_umask_0777) &&
+        ::geteuid() == 0) {
+        ASSERT_NO_FATAL_FAILURE(hand_over_to(nobody));
+    }
     const std::string suite = helper_program("intake_suite");
     std::vector<std::string> arguments{suite};
     arguments.insert(arguments.end(), row.args.begin(), row.args.end());
@@ -376,6 +591,10 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         if (row.hostile == Hostile::non_blocking_report)
             ::fcntl(1, F_SETFL, ::fcntl(1, F_GETFL) | O_NONBLOCK);
+        if (const std::string skip = become_runner(row.runner); !skip.empty()) {
+            (void)!::write(2, skip.data(), skip.size());
+            ::_exit(125);
+        }
         ::execve(suite.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
@@ -384,7 +603,7 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
 
     std::string error_text;
     std::thread error_reader([&] { error_text = read_all(error[0]); });
-    const auto all_tools_run = [&] { return recorded_pids(pids()).size() == 3; };
+    const auto all_tools_run = [&] { return recorded_pids(pids()).size() == tools_of(row); };
     std::string out_text;
     if (row.hostile == Hostile::close_report_mid_run) {
         char buffer[4096];
@@ -404,6 +623,14 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
             ::close(out[0]);
         }
     });
+    if (row.hostile == Hostile::memory_limit) {
+        EXPECT_TRUE(eventually(all_tools_run));
+        rlimit limit{};
+        ASSERT_EQ(::prlimit(child, RLIMIT_AS, nullptr, &limit), 0);
+        limit.rlim_cur = address_space_of(child) + (512ull << 20);
+        EXPECT_EQ(::prlimit(child, RLIMIT_AS, &limit, nullptr), 0);
+        std::ofstream(write_file()).flush();
+    }
     if (row.hostile == Hostile::interrupt) {
         EXPECT_TRUE(eventually(all_tools_run));
         ::kill(child, row.first_signal);
@@ -425,6 +652,8 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
     out_reader.join();
     error_reader.join();
     ::close(error[0]);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 125 && error_text.starts_with("skip: "))
+        GTEST_SKIP() << error_text.substr(6);
 
     if (row.killed_by != 0) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.killed_by) << status;
@@ -439,8 +668,12 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
         EXPECT_EQ(tools.size(), 3u);
         EXPECT_TRUE(tools_left) << "the second interrupt waited for the tools";
     } else {
-        EXPECT_TRUE(fs::is_empty(temporary())) << "scratch homes left behind";
+        EXPECT_EQ(left_in(temporary()), row.left_behind) << "scratch homes left behind";
         EXPECT_FALSE(tools_left) << "tools left running";
+    }
+    EXPECT_TRUE(fs::exists(outside() / "keep.txt")) << "a file outside the home was taken";
+    if (row.junit_file && !row.ends_at_once) {
+        EXPECT_TRUE(fs::is_empty(reports())) << "a report file of the interrupted run was left";
     }
 }
 

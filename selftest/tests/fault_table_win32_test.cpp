@@ -1,6 +1,7 @@
 // The suite under hostile conditions on Windows, the rows that apply here: a report pipe whose
-// reader goes away while cases run, fail-fast with cases still running, and a report pipe in
-// non-blocking mode. Every row starts the fixed-detail suite with a private temporary
+// reader goes away while cases run, fail-fast with cases still running, a report pipe in
+// non-blocking mode, running out of memory while capturing, and a failure report of output
+// that is not text. Every row starts the fixed-detail suite with a private temporary
 // directory against the tool double, which records its process id outside it; afterwards the
 // directory must be empty and no double may be left running, and the exit status and the
 // output are compared whole. (Console interrupts cannot be sent reliably under Wine; the
@@ -38,6 +39,8 @@ enum class Hostile {
     close_report_mid_run,
     // The report pipe is small and in non-blocking mode.
     non_blocking_report,
+    // The suite runs in a job whose processes may commit little memory.
+    memory_limit,
 };
 
 using Settings = std::vector<std::pair<std::string, std::string>>;
@@ -128,6 +131,46 @@ std::vector<FaultRow> fault_rows() {
         row.exit_code = 101;
         rows.push_back(row);
     }
+    {
+        FaultRow row = make_row("MemoryRunsOutWhileCapturing", {"--test-threads", "1", "stdin"},
+                                {{"DOUBLE_STDOUT_COUNT", "1610612736"},
+                                 {"DOUBLE_FILL_HEX", "41"},
+                                 {"DOUBLE_SLEEP_MS", "0"}});
+        row.hostile = Hostile::memory_limit;
+        row.expected_stdout =
+            "\nrunning 1 test\n" +
+            failed_one("stdin_body_accepted",
+                       "---- stdin_body_accepted stdout ----\n\nthread 'stdin_body_accepted' (1) "
+                       "panicked at launcher\\run_captured.cpp:59:13:\nfailed to capture the "
+                       "tool's output: memory allocation failed\nnote: run with "
+                       "`CASERUN_BACKTRACE=1` environment variable to display a backtrace\n\n",
+                       2);
+        row.exit_code = 101;
+        rows.push_back(row);
+    }
+    {
+        // Output that is not text, far more than a pipe holds, in a failure report.
+        constexpr std::size_t size = 2 << 20;
+        FaultRow row =
+            make_row("LargeOutputThatIsNotTextInAFailure", {"--test-threads", "1", "stdin"},
+                     {{"DOUBLE_STDOUT_COUNT", std::to_string(size)},
+                      {"DOUBLE_STDERR_COUNT", std::to_string(size)},
+                      {"DOUBLE_FILL_HEX", "ff"},
+                      {"DOUBLE_EXIT_CODE", "3"},
+                      {"DOUBLE_SLEEP_MS", "0"}});
+        std::string replaced;
+        for (std::size_t i = 0; i < size; ++i)
+            replaced += "\xEF\xBF\xBD";
+        row.expected_stdout =
+            "\nrunning 1 test\n" +
+            failed_one("stdin_body_accepted",
+                       panic_block("stdin_body_accepted", "fail(\"expected success",
+                                   "expected success; status=ExitStatus(ExitStatus(3)) stdout=" +
+                                       replaced + " stderr=" + replaced),
+                       2);
+        row.exit_code = 101;
+        rows.push_back(row);
+    }
     return rows;
 }
 
@@ -173,6 +216,48 @@ std::wstring quoted(const std::string& argument) {
     return L"\"" + utf8_to_wide(argument) + L"\"";
 }
 
+// A job whose processes may each commit at most `bytes`, killed with its last handle.
+HANDLE memory_limited_job(SIZE_T bytes) {
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limit{};
+    limit.BasicLimitInformation.LimitFlags =
+        JOB_OBJECT_LIMIT_PROCESS_MEMORY | JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    limit.ProcessMemoryLimit = bytes;
+    if (job != nullptr &&
+        !SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limit, sizeof limit)) {
+        CloseHandle(job);
+        return nullptr;
+    }
+    return job;
+}
+
+// Whether the system holds a job's processes to its memory limit (Wine records the limit but
+// does not enforce it): a program started in a job that allows it one megabyte cannot run.
+bool job_memory_limits_hold() {
+    std::wstring command_line = quoted(helper_program("intake_suite")) + L" --list";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE,
+                        CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                        &process)) {
+        return false;
+    }
+    HANDLE job = memory_limited_job(1u << 20);
+    const bool assigned = job != nullptr && AssignProcessToJobObject(job, process.hProcess);
+    if (!assigned)
+        TerminateProcess(process.hProcess, 1);
+    ResumeThread(process.hThread);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 0;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    if (job != nullptr)
+        CloseHandle(job);
+    return assigned && status != 0;
+}
+
 class FaultTable : public ::testing::TestWithParam<FaultRow> {
   protected:
     void SetUp() override {
@@ -196,6 +281,8 @@ class FaultTable : public ::testing::TestWithParam<FaultRow> {
 
 TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
     const FaultRow& row = GetParam();
+    if (row.hostile == Hostile::memory_limit && !job_memory_limits_hold())
+        GTEST_SKIP() << "this system does not hold a job's processes to its memory limit";
     // The suite inherits the test's environment, changed for the length of the run.
     std::vector<std::unique_ptr<ScopedVariable>> settings;
     const auto set = [&](const std::string& name, const std::string& value) {
@@ -242,12 +329,22 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
     startup.hStdOutput = out_write;
     startup.hStdError = error_write;
     PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0,
-                                        nullptr, nullptr, &startup, &process);
+    const bool limited = row.hostile == Hostile::memory_limit;
+    const BOOL started =
+        CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE,
+                       limited ? CREATE_SUSPENDED : 0, nullptr, nullptr, &startup, &process);
     CloseHandle(out_write);
     CloseHandle(error_write);
     settings.clear();
     ASSERT_TRUE(started) << GetLastError();
+    // The job ends with this test; the limit binds the suite and the tools it starts.
+    HANDLE job = nullptr;
+    if (limited) {
+        job = memory_limited_job(512u << 20);
+        EXPECT_TRUE(job != nullptr && AssignProcessToJobObject(job, process.hProcess))
+            << GetLastError();
+        ResumeThread(process.hThread);
+    }
     CloseHandle(process.hThread);
 
     std::string error_text;
@@ -275,6 +372,8 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
     CloseHandle(process.hProcess);
     error_reader.join();
     CloseHandle(error_read);
+    if (job != nullptr)
+        CloseHandle(job);
 
     EXPECT_EQ(status, row.exit_code);
     EXPECT_TRUE(same_bytes(out_text, row.expected_stdout))

@@ -21,6 +21,8 @@ std::string platform_facts(int argc, char** argv);
 /// `run_grandchild`; does not wait for it.
 void start_grandchild();
 void sleep_ms(std::uint32_t milliseconds);
+/// POSIX: binds the directory `source` at `point`, which is made first. Windows: does nothing.
+void bind_directory(const std::string& source, const std::string& point);
 /// POSIX: ends the process by `signal`. Windows: does nothing.
 void end_by_signal(int signal);
 [[noreturn]] void exit_with(std::uint32_t code);

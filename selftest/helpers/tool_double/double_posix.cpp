@@ -1,5 +1,7 @@
 #include <dirent.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -112,6 +114,12 @@ void sleep_ms(std::uint32_t milliseconds) {
                   static_cast<long>(milliseconds % 1000) * 1000000};
     while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
     }
+}
+
+void bind_directory(const std::string& source, const std::string& point) {
+    // A failure shows in the test as a mount that is not there.
+    if (::mkdir(point.c_str(), 0700) == 0)
+        ::mount(source.c_str(), point.c_str(), nullptr, MS_BIND, nullptr);
 }
 
 void end_by_signal(int signal) {

@@ -129,6 +129,8 @@ void sleep_ms(std::uint32_t milliseconds) {
     Sleep(milliseconds);
 }
 
+void bind_directory(const std::string&, const std::string&) {}
+
 void end_by_signal(int) {}
 
 void exit_with(std::uint32_t code) {

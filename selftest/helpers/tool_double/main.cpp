@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "double_platform.h"
 #include "record_format.h"
@@ -24,11 +26,47 @@ void write_stream(int stream, const char* hex_name, const char* count_name) {
         write_output(stream, from_hex(*hex));
     // In pieces, so that hundreds of megabytes never sit in memory at once.
     const std::size_t count = number(count_name);
+    const std::optional<std::string> fill = variable("DOUBLE_FILL_HEX");
     constexpr std::size_t piece = 1 << 20;
     for (std::size_t done = 0; done < count; done += piece) {
         const std::size_t size = count - done < piece ? count - done : piece;
-        write_output(stream, filler_bytes(size, static_cast<unsigned>(stream - 1), done));
+        write_output(stream, fill ? std::string(size, from_hex(*fill).at(0))
+                                  : filler_bytes(size, static_cast<unsigned>(stream - 1), done));
     }
+}
+
+void wait_for_file(const char* name) {
+    if (std::optional<std::string> file = variable(name)) {
+        while (!std::filesystem::exists(*file))
+            sleep_ms(5);
+    }
+}
+
+// What real tools leave in a home: read-only caches, directories nobody may list, a home
+// that is closed to everyone.
+void leave_in_home() {
+    const std::optional<std::string> home = variable("HOME");
+    const std::optional<std::string> list = variable("DOUBLE_LEAVE_IN_HOME");
+    if (!home || !list)
+        return;
+    std::vector<std::pair<std::filesystem::path, std::filesystem::perms>> modes;
+    for (std::size_t start = 0; start < list->size();) {
+        std::size_t end = list->find(',', start);
+        if (end == std::string::npos)
+            end = list->size();
+        const std::string item = list->substr(start, end - start);
+        const std::size_t equals = item.find('=');
+        const std::filesystem::path path = std::filesystem::path(*home) / item.substr(0, equals);
+        if (item.substr(0, equals) != ".") {
+            std::filesystem::create_directories(path);
+            std::ofstream(path / "entry", std::ios::binary) << "x";
+        }
+        modes.emplace_back(path, static_cast<std::filesystem::perms>(
+                                     std::stoul(item.substr(equals + 1), nullptr, 8)));
+        start = end + 1;
+    }
+    for (auto it = modes.rbegin(); it != modes.rend(); ++it)
+        std::filesystem::permissions(it->first, it->second);
 }
 
 // Fault tests: the behaviours that let a test find the doubles it started and make one case
@@ -48,10 +86,7 @@ bool is_quick(int argc, char** argv) {
         return false;
     for (int i = 1; i < argc; ++i) {
         if (argv[i] == *quick) {
-            if (std::optional<std::string> file = variable("DOUBLE_QUICK_AFTER_FILE")) {
-                while (!std::filesystem::exists(*file))
-                    sleep_ms(5);
-            }
+            wait_for_file("DOUBLE_QUICK_AFTER_FILE");
             return true;
         }
     }
@@ -92,6 +127,10 @@ int main(int argc, char** argv) {
             record += "stdin " + to_hex(*input) + "\n";
         std::ofstream(*path, std::ios::binary) << record;
     }
+    if (std::optional<std::string> source = variable("DOUBLE_BIND_INTO_HOME"))
+        bind_directory(*source, variable("HOME").value_or(".") + "/mnt");
+    leave_in_home();
+    wait_for_file("DOUBLE_WRITE_AFTER_FILE");
     write_stream(1, "DOUBLE_STDOUT_HEX", "DOUBLE_STDOUT_COUNT");
     write_stream(2, "DOUBLE_STDERR_HEX", "DOUBLE_STDERR_COUNT");
     // For the tests that end a running tool: tells them that both outputs are written.

@@ -7,8 +7,15 @@
 //                               writes DOUBLE_GRANDCHILD_STDOUT_HEX to standard output and ends
 //   DOUBLE_READ_STDIN=1         read standard input to end of file
 //   DOUBLE_RECORD=<file>        write the record below to <file>
+//   DOUBLE_LEAVE_IN_HOME=<path>=<octal mode>,...   make each directory below $HOME with a
+//                               file "entry" in it, then give each its mode, the last first;
+//                               "." is $HOME itself
+//   DOUBLE_BIND_INTO_HOME=<dir> POSIX: bind <dir> at $HOME/mnt (needs a mount namespace and
+//                               the right to mount)
+//   DOUBLE_WRITE_AFTER_FILE=<file>   wait until <file> exists before writing any output
 //   DOUBLE_STDOUT_HEX=<hex>     write these bytes to standard output, then
-//   DOUBLE_STDOUT_COUNT=<n>     n filler bytes (`filler_bytes(n, 0)`)
+//   DOUBLE_STDOUT_COUNT=<n>     n filler bytes (`filler_bytes(n, 0)`; with DOUBLE_FILL_HEX=<hh>,
+//                               n bytes of that value)
 //   DOUBLE_STDERR_HEX, DOUBLE_STDERR_COUNT   the same for standard error (`filler_bytes(n, 1)`)
 //   DOUBLE_SLEEP_MS=<ms>        sleep
 //   DOUBLE_SIGNAL=<n>           POSIX: end by signal n
