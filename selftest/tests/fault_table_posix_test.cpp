@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -366,13 +367,29 @@ std::vector<FaultRow> fault_rows() {
     return rows;
 }
 
-bool process_alive(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+// A double the suite started: its process id and when it started, since under load a process
+// id is soon given to another process.
+struct Recorded {
+    int pid = 0;
+    unsigned long long start = 0;
+};
+
+// Whether the recorded double still runs: a process of that id, started then, and no zombie.
+bool process_alive(const Recorded& tool) {
+    std::ifstream stat("/proc/" + std::to_string(tool.pid) + "/stat");
     std::string text;
     if (!std::getline(stat, text))
         return false;
-    const std::size_t close = text.rfind(')');
-    return close == std::string::npos || close + 2 >= text.size() || text[close + 2] != 'Z';
+    // After the name's closing parenthesis: the state (field 3), then up to the start (22).
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string state;
+    std::string skipped;
+    unsigned long long start = 0;
+    fields >> state;
+    for (int field = 4; field < 22; ++field)
+        fields >> skipped;
+    fields >> start;
+    return start == tool.start && state != "Z";
 }
 
 // Whether the process has a handler for `signal` ("SigCgt" in its status).
@@ -438,11 +455,18 @@ std::string become_runner(Runner runner) {
     return {};
 }
 
-std::vector<int> recorded_pids(const fs::path& directory) {
-    std::vector<int> pids;
-    for (const fs::directory_entry& entry : fs::directory_iterator(directory))
-        pids.push_back(std::stoi(entry.path().filename().string()));
-    return pids;
+std::vector<Recorded> recorded_pids(const fs::path& directory) {
+    std::vector<Recorded> tools;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("."))
+            continue;
+        Recorded tool;
+        tool.pid = std::stoi(name);
+        std::ifstream(entry.path()) >> tool.start;
+        tools.push_back(tool);
+    }
+    return tools;
 }
 
 // Polls a condition of the world outside this process; the limit only keeps a broken suite
@@ -641,13 +665,15 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    const std::vector<int> tools = recorded_pids(pids());
+    const std::vector<Recorded> tools = recorded_pids(pids());
     bool tools_left = false;
-    for (const int pid : tools)
-        tools_left = tools_left || process_alive(pid);
+    for (const Recorded& tool : tools)
+        tools_left = tools_left || process_alive(tool);
     if (row.ends_at_once) {
-        for (const int pid : tools)
-            ::kill(pid, SIGKILL);
+        for (const Recorded& tool : tools) {
+            if (process_alive(tool))
+                ::kill(tool.pid, SIGKILL);
+        }
     }
     out_reader.join();
     error_reader.join();
@@ -655,7 +681,13 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
     if (WIFEXITED(status) && WEXITSTATUS(status) == 125 && error_text.starts_with("skip: "))
         GTEST_SKIP() << error_text.substr(6);
 
-    if (row.killed_by != 0) {
+    if (row.ends_at_once) {
+        // The second signal may reach a thread's handler while the first one's is still on
+        // its way in another thread: either one then ends the process, at once.
+        EXPECT_TRUE(WIFSIGNALED(status) &&
+                    (WTERMSIG(status) == row.first_signal || WTERMSIG(status) == row.second_signal))
+            << status;
+    } else if (row.killed_by != 0) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.killed_by) << status;
     } else {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == row.exit_code) << status;

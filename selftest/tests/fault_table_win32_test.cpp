@@ -174,20 +174,42 @@ std::vector<FaultRow> fault_rows() {
     return rows;
 }
 
-bool process_alive(DWORD pid) {
-    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+// A double the suite started: its process id and when it started, since a process id is
+// given to another process once the first has ended.
+struct Recorded {
+    DWORD pid = 0;
+    unsigned long long start = 0;
+};
+
+// Whether the recorded double still runs: a process of that id, started then, not yet ended.
+bool process_alive(const Recorded& tool) {
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, tool.pid);
     if (process == nullptr)
         return false;
-    const bool alive = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    FILETIME created{};
+    FILETIME ended{};
+    FILETIME kernel{};
+    FILETIME user{};
+    const bool same = GetProcessTimes(process, &created, &ended, &kernel, &user) &&
+                      ((static_cast<unsigned long long>(created.dwHighDateTime) << 32) |
+                       created.dwLowDateTime) == tool.start;
+    const bool alive = same && WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
     CloseHandle(process);
     return alive;
 }
 
-std::vector<DWORD> recorded_pids(const fs::path& directory) {
-    std::vector<DWORD> pids;
-    for (const fs::directory_entry& entry : fs::directory_iterator(directory))
-        pids.push_back(static_cast<DWORD>(std::stoul(entry.path().filename().string())));
-    return pids;
+std::vector<Recorded> recorded_pids(const fs::path& directory) {
+    std::vector<Recorded> tools;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("."))
+            continue;
+        Recorded tool;
+        tool.pid = static_cast<DWORD>(std::stoul(name));
+        std::ifstream(entry.path()) >> tool.start;
+        tools.push_back(tool);
+    }
+    return tools;
 }
 
 // Polls a condition of the world outside this process; the limit only keeps a broken suite
@@ -382,8 +404,8 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
     EXPECT_EQ(error_text, row.expected_stderr);
     EXPECT_TRUE(fs::is_empty(temporary())) << "scratch homes left behind";
     bool tools_left = false;
-    for (const DWORD pid : recorded_pids(pids()))
-        tools_left = tools_left || process_alive(pid);
+    for (const Recorded& tool : recorded_pids(pids()))
+        tools_left = tools_left || process_alive(tool);
     EXPECT_FALSE(tools_left) << "tools left running";
 }
 

@@ -29,6 +29,9 @@ void end_by_signal(int signal);
 
 /// The operating system's number of this process (fault tests).
 std::uint64_t process_id();
+/// When this process started, in the system's own unit: with the number it tells this process
+/// from a later one that is given the same number.
+std::uint64_t process_start();
 
 /// The grandchild's part: waits DOUBLE_GRANDCHILD_MS, writes DOUBLE_GRANDCHILD_STDOUT_HEX.
 [[noreturn]] void run_grandchild();

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -139,6 +140,22 @@ void exit_with(std::uint32_t code) {
 
 std::uint64_t process_id() {
     return static_cast<std::uint64_t>(::getpid());
+}
+
+std::uint64_t process_start() {
+    // The 22nd field of the process's status line, counted after the name's closing
+    // parenthesis (the name may hold blanks).
+    std::string line;
+    if (FILE* stat = std::fopen("/proc/self/stat", "r")) {
+        char buffer[1024];
+        const std::size_t got = std::fread(buffer, 1, sizeof buffer, stat);
+        line.assign(buffer, got);
+        std::fclose(stat);
+    }
+    std::size_t at = line.rfind(')');
+    for (int field = 2; field < 22 && at != std::string::npos; ++field)
+        at = line.find(' ', at + 1);
+    return at == std::string::npos ? 0 : std::strtoull(line.c_str() + at + 1, nullptr, 10);
 }
 
 }  // namespace tool_double

@@ -74,9 +74,14 @@ void leave_in_home() {
 
 void record_process_id() {
     if (std::optional<std::string> directory = variable("DOUBLE_PID_DIR")) {
+        // Written under a dot name and renamed, so that a file under the number always holds
+        // the start.
         const std::filesystem::path file =
             std::filesystem::path(*directory) / std::to_string(process_id());
-        std::ofstream(file, std::ios::binary).flush();
+        const std::filesystem::path partial =
+            std::filesystem::path(*directory) / ("." + std::to_string(process_id()));
+        std::ofstream(partial, std::ios::binary) << process_start();
+        std::filesystem::rename(partial, file);
     }
 }
 

@@ -23,7 +23,8 @@
 //
 // For the suite's fault tests, which need to find every double they caused and to make one
 // case end before the others (read first of all, before the list above):
-//   DOUBLE_PID_DIR=<dir>        create an empty file in <dir> named after the process id
+//   DOUBLE_PID_DIR=<dir>        create a file in <dir> named after the process id, holding
+//                               `process_start()` in decimal (numbers are reused)
 //   DOUBLE_QUICK_ARG=<text>     when one of the arguments is <text>: skip DOUBLE_SLEEP_MS, after
 //   DOUBLE_QUICK_AFTER_FILE=<file>   waiting (when set) until <file> exists
 //
