@@ -3,7 +3,6 @@
 #include <atomic>
 
 #include "base/run_stop.h"
-#include "runner/report/report_file.h"
 #include "runner/running_cases.h"
 
 namespace caserun {
@@ -18,8 +17,6 @@ void stop_run_for_interrupt(int code) {
     recorded_interrupt.store(code);
     request_run_stop();
     wait_for_running_cases();
-    // No report of an interrupted run is complete; none is left half written either.
-    ReportFile::discard_all_unfinished();
 }
 
 int received_interrupt() {

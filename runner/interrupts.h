@@ -12,8 +12,9 @@ namespace caserun {
 void handle_interrupts();
 
 /// The first interrupt's work before the end: records `code` (POSIX: the signal number), asks
-/// for the run's stop (no case starts any more, running tools are ended), waits until no case
-/// body runs and removes the report files not yet complete.
+/// for the run's stop (no case starts any more, running tools are ended) and waits until no
+/// case body runs. (Removing the unfinished report files, which only a process about to end
+/// may do, is left to the caller.)
 void stop_run_for_interrupt(int code);
 
 /// The code that `stop_run_for_interrupt` recorded, or 0 when no interrupt came.

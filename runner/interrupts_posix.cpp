@@ -59,6 +59,8 @@ void watch_for_interrupt() {
     while (seams::hold_interrupts())
         ::pause();
     stop_run_for_interrupt(signal);
+    // No report of an interrupted run is complete; none is left half written either.
+    ReportFile::discard_all_unfinished();
     end_by_signal(signal);
 }
 

@@ -18,8 +18,11 @@ std::atomic<bool> interrupted{false};
 BOOL WINAPI on_console_control(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
         return FALSE;
-    if (!interrupted.exchange(true))
+    if (!interrupted.exchange(true)) {
         stop_run_for_interrupt(1);
+        // No report of an interrupted run is complete; none is left half written either.
+        ReportFile::discard_all_unfinished();
+    }
     ExitProcess(control_c_exit);
 }
 
