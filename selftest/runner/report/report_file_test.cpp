@@ -1,0 +1,49 @@
+// Report files of a run that an interrupt ends: what was committed stays under its name, and
+// nothing is left of a file still being written. The discarding holds the report files' lock
+// for good, as the process ends right after it, so it runs in a child of the test.
+
+#include "runner/report/report_file.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace caserun {
+namespace {
+
+namespace fs = std::filesystem;
+
+// In the child: one file committed before the interrupt, one still open. Exits with 0 when the
+// directory then holds exactly the committed file with its bytes.
+[[noreturn]] void discard_in_child(const fs::path& directory) {
+    std::unique_ptr<ReportFile> done =
+        ReportFile::create((directory / "done.xml").string()).value();
+    std::unique_ptr<ReportFile> open =
+        ReportFile::create((directory / "open.xml").string()).value();
+    const bool written =
+        done->write("<done/>").ok() && done->commit().ok() && open->write("<cut off").ok();
+    ReportFile::discard_all_unfinished();
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const fs::directory_entry& entry : fs::directory_iterator(directory))
+        ++entries;
+    const bool only_done = entries == 1 && fs::exists(directory / "done.xml") &&
+                           fs::file_size(directory / "done.xml") == 7;
+    std::_Exit(written && only_done ? 0 : 1);
+}
+
+TEST(ReportFileDeathTest, AnInterruptLeavesOnlyTheCommittedFiles) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const fs::path directory =
+        fs::temp_directory_path() /
+        ("report-files-" +
+         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    fs::create_directories(directory);
+    EXPECT_EXIT(discard_in_child(directory), ::testing::ExitedWithCode(0), "");
+    fs::remove_all(directory);
+}
+
+}  // namespace
+}  // namespace caserun
