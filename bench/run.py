@@ -5,8 +5,8 @@
                          [--only NAME,...] [--no-build] [--markdown FILE]
 
 Each goal compares our side with a floor: a lean C program (bench/floors/*.c, built by
-bench/CMakeLists.txt) doing the same work, or with a named peer (Python's subprocess.run, an
-empty GoogleTest program). A serial side is compared with a serial one and a parallel side
+bench/CMakeLists.txt) doing the same work, or with a named peer (Python's subprocess.run,
+GoogleTest programs). A serial side is compared with a serial one and a parallel side
 with a parallel one. Sides alternate run by run within each round; a ratio is taken per round,
 and the table shows its median and its range over the rounds. Absolute figures depend on the
 machine and its load; the ratios are the result.
@@ -120,7 +120,7 @@ class Table:
         """A row: our median, the floor's median, the ratio's median and range, the verdict."""
         ratio, low, high = spread(ratios)
         verdict = ""
-        if goal and self.judge:
+        if goal and holds and self.judge:
             verdict = "met" if holds(ratio) else "missed"
         floor_text = format_value(statistics.median(floor), unit) if floor else ""
         if floor_name:
@@ -326,6 +326,56 @@ class Bench:
                            per_round(listing, peer), "<= 1.00x", lambda r: r <= 1.00,
                            floor_name="empty GoogleTest")
 
+    # 10,000 trivial cases: serially against GoogleTest and against a thread per case in C
+    # (and the same without the thread), in parallel against persistent threads in C.
+    def cases(self):
+        cases = 10 if self.quick else 10000
+        suite = [self.program("bench_trivial_suite")]
+        floor = [self.program("bench_case_threads_floor"), "--cases", cases]
+        peer = None
+        try:
+            peer = [self.program("bench_gtest_trivial")]
+        except BenchFailure:
+            pass
+        if self.quick:
+            suite.append("case_0000")
+            if peer:
+                peer.append("--gtest_filter=trivial.case_0000*")
+        serial = suite + ["--test-threads", 1]
+        parallel = suite + ["--test-threads", self.threads]
+        sides = {"ours": serial, "floor": floor, "inline": floor + ["--inline"], "ours_parallel": parallel,
+                 "floor_parallel": floor + ["--threads", self.threads]}
+        if peer:
+            sides["peer"] = peer
+        # One run of 10,000 cases is a long sample already: one run of each side per round, the
+        # order turned round every round.
+        medians = {name: [] for name in sides}
+        for number in range(self.rounds):
+            order = list(sides) if number % 2 == 0 else list(reversed(sides))
+            for name in order:
+                medians[name].append(timed(sides[name])[0])
+        name = f"{cases} trivial cases"
+        if peer:
+            self.table.compare(f"{name}, serial", medians["ours"], medians["peer"], "ms",
+                               per_round(medians["ours"], medians["peer"]), "(report only)", None,
+                               floor_name="GoogleTest")
+        else:
+            self.table.skipped(f"{name}, serial, against GoogleTest", "no GoogleTest in this build",
+                               "(report only)")
+        self.table.compare(f"{name}, serial (floor: a thread per case)", medians["ours"], medians["floor"],
+                           "ms", per_round(medians["ours"], medians["floor"]), "(report only)", None)
+        # What making and joining a thread costs the floor per case, and which share of our
+        # time that is.
+        thread_cost = [(floor - bare) / cases for floor, bare in zip(medians["floor"], medians["inline"])]
+        shares = [(floor - bare) / ours
+                  for floor, bare, ours in zip(medians["floor"], medians["inline"], medians["ours"])]
+        bare_text = format_value(statistics.median(medians["inline"]), "ms")
+        self.table.report("  a thread per case, per case (floor - floor without threads); ratio: share of ours",
+                          thread_cost, "us", f"floor without threads: {bare_text}", shares)
+        self.table.compare(f"{name}, {self.threads} threads (floor: {self.threads} persistent threads)",
+                           medians["ours_parallel"], medians["floor_parallel"], "ms",
+                           per_round(medians["ours_parallel"], medians["floor_parallel"]), "(report only)", None)
+
     # The Windows build's suite under Wine against three raw CreateProcessW runs.
     def windows(self):
         measure = "suite under Wine, 3 cases (floor: each case on a thread, with its home)"
@@ -371,7 +421,7 @@ class Bench:
     def run(self, only):
         items = [("suite", self.suite), ("latency", self.latency), ("working", self.working),
                  ("throughput", self.throughput), ("drain", self.drain), ("startup", self.startup),
-                 ("windows", self.windows)]
+                 ("cases", self.cases), ("windows", self.windows)]
         for name, step in items:
             if only and name not in only:
                 continue
@@ -416,7 +466,7 @@ def main():
                         help="Windows build tree; adds the suite under Wine")
     parser.add_argument("--quick", action="store_true", help="one round, tiny sizes, no verdicts: a smoke run")
     parser.add_argument("--rounds", type=int, default=7, help="rounds per comparison (default 7)")
-    parser.add_argument("--only", help="comma-separated: suite,latency,working,throughput,drain,startup,windows")
+    parser.add_argument("--only", help="comma-separated: suite,latency,working,throughput,drain,startup,cases,windows")
     parser.add_argument("--no-build", action="store_true", help="do not build `bench_programs` first")
     parser.add_argument("--markdown", help="also write the machine and the table to this file")
     parser.add_argument("--python-peer", nargs=2, metavar=("CHILD", "COUNT"), help=argparse.SUPPRESS)
