@@ -326,8 +326,9 @@ class Bench:
                            per_round(listing, peer), "<= 1.00x", lambda r: r <= 1.00,
                            floor_name="empty GoogleTest")
 
-    # 10,000 trivial cases: serially against GoogleTest and against a thread per case in C
-    # (and the same without the thread), in parallel against persistent threads in C.
+    # 10,000 trivial cases: serially against GoogleTest and against a thread per case in C (and
+    # the same without the thread); in parallel against C threads with and without a thread per
+    # case.
     def cases(self):
         cases = 10 if self.quick else 10000
         suite = [self.program("bench_trivial_suite")]
@@ -344,7 +345,8 @@ class Bench:
         serial = suite + ["--test-threads", 1]
         parallel = suite + ["--test-threads", self.threads]
         sides = {"ours": serial, "floor": floor, "inline": floor + ["--inline"], "ours_parallel": parallel,
-                 "floor_parallel": floor + ["--threads", self.threads]}
+                 "floor_parallel": floor + ["--threads", self.threads, "--inline"],
+                 "floor_parallel_threads": floor + ["--threads", self.threads]}
         if peer:
             sides["peer"] = peer
         # One run of 10,000 cases is a long sample already: one run of each side per round, the
@@ -372,9 +374,14 @@ class Bench:
         bare_text = format_value(statistics.median(medians["inline"]), "ms")
         self.table.report("  a thread per case, per case (floor - floor without threads); ratio: share of ours",
                           thread_cost, "us", f"floor without threads: {bare_text}", shares)
-        self.table.compare(f"{name}, {self.threads} threads (floor: {self.threads} persistent threads)",
+        threads = self.threads
+        self.table.compare(f"{name}, {threads} threads (floor: {threads} threads, no thread per case)",
                            medians["ours_parallel"], medians["floor_parallel"], "ms",
                            per_round(medians["ours_parallel"], medians["floor_parallel"]), "(report only)", None)
+        self.table.compare(f"{name}, {threads} threads (floor: {threads} threads, each making a thread per case)",
+                           medians["ours_parallel"], medians["floor_parallel_threads"], "ms",
+                           per_round(medians["ours_parallel"], medians["floor_parallel_threads"]), "(report only)",
+                           None)
 
     # The Windows build's suite under Wine against three raw CreateProcessW runs.
     def windows(self):
