@@ -35,6 +35,7 @@
 #include "support/double_runs.h"
 #include "support/test_paths.h"
 #include "tests/cases_file.h"
+#include "tests/fault_rows.h"
 
 extern char** environ;
 
@@ -112,22 +113,6 @@ FaultRow make_row(std::string label, std::vector<std::string> args, Settings env
 }
 
 constexpr const char* tool_sleep_ms = "3000";
-const std::string running_three = "\nrunning 3 tests\n";
-
-std::string panic_block(const std::string& name, const std::string& anchor,
-                        const std::string& message) {
-    return "---- " + name + " stdout ----\n\nthread '" + name +
-           "' (1) panicked at tests/new_alarm_intake.cpp:" + location_of(name, anchor) + ":\n" +
-           message +
-           "\nnote: run with `CASERUN_BACKTRACE=1` environment variable to display a "
-           "backtrace\n\n";
-}
-
-std::string failed_one(const std::string& name, const std::string& block, int filtered) {
-    return "test " + name + " ... FAILED\n\nfailures:\n\n" + block + "\nfailures:\n    " + name +
-           "\n\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; " +
-           std::to_string(filtered) + " filtered out; finished in 0.00s\n\n";
-}
 
 const std::string stdin_passed =
     "\nrunning 1 test\ntest stdin_body_accepted ... ok\n"
@@ -309,24 +294,10 @@ std::vector<FaultRow> fault_rows() {
     }
     {
         // Output that is not text, far more than a pipe holds, in a failure report.
-        constexpr std::size_t size = 8 << 20;
-        FaultRow row =
-            make_row("LargeOutputThatIsNotTextInAFailure", {"--test-threads", "1", "stdin"},
-                     {{"DOUBLE_STDOUT_COUNT", std::to_string(size)},
-                      {"DOUBLE_STDERR_COUNT", std::to_string(size)},
-                      {"DOUBLE_FILL_HEX", "ff"},
-                      {"DOUBLE_EXIT_CODE", "3"},
-                      {"DOUBLE_SLEEP_MS", "0"}});
-        std::string replaced;
-        for (std::size_t i = 0; i < size; ++i)
-            replaced += "\xEF\xBF\xBD";
-        row.expected_stdout =
-            "\nrunning 1 test\n" +
-            failed_one("stdin_body_accepted",
-                       panic_block("stdin_body_accepted", "fail(\"expected success",
-                                   "expected success; status=ExitStatus(ExitStatus(3)) stdout=" +
-                                       replaced + " stderr=" + replaced),
-                       2);
+        NonTextFailure failure = non_text_failure(8 << 20);
+        FaultRow row = make_row("LargeOutputThatIsNotTextInAFailure",
+                                {"--test-threads", "1", "stdin"}, std::move(failure.env));
+        row.expected_stdout = std::move(failure.expected_stdout);
         row.exit_code = 101;
         rows.push_back(row);
     }

@@ -25,6 +25,7 @@
 #include "support/double_runs.h"
 #include "support/test_paths.h"
 #include "tests/cases_file.h"
+#include "tests/fault_rows.h"
 
 namespace caserun::testing {
 namespace {
@@ -65,23 +66,6 @@ FaultRow make_row(std::string label, std::vector<std::string> args, Settings env
     row.args = std::move(args);
     row.env = std::move(env);
     return row;
-}
-
-const std::string running_three = "\nrunning 3 tests\n";
-
-std::string panic_block(const std::string& name, const std::string& anchor,
-                        const std::string& message) {
-    return "---- " + name + " stdout ----\n\nthread '" + name +
-           "' (1) panicked at tests\\new_alarm_intake.cpp:" + location_of(name, anchor) + ":\n" +
-           message +
-           "\nnote: run with `CASERUN_BACKTRACE=1` environment variable to display a "
-           "backtrace\n\n";
-}
-
-std::string failed_one(const std::string& name, const std::string& block, int filtered) {
-    return "test " + name + " ... FAILED\n\nfailures:\n\n" + block + "\nfailures:\n    " + name +
-           "\n\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; " +
-           std::to_string(filtered) + " filtered out; finished in 0.00s\n\n";
 }
 
 constexpr std::size_t large_output = 200000;
@@ -150,24 +134,10 @@ std::vector<FaultRow> fault_rows() {
     }
     {
         // Output that is not text, far more than a pipe holds, in a failure report.
-        constexpr std::size_t size = 2 << 20;
-        FaultRow row =
-            make_row("LargeOutputThatIsNotTextInAFailure", {"--test-threads", "1", "stdin"},
-                     {{"DOUBLE_STDOUT_COUNT", std::to_string(size)},
-                      {"DOUBLE_STDERR_COUNT", std::to_string(size)},
-                      {"DOUBLE_FILL_HEX", "ff"},
-                      {"DOUBLE_EXIT_CODE", "3"},
-                      {"DOUBLE_SLEEP_MS", "0"}});
-        std::string replaced;
-        for (std::size_t i = 0; i < size; ++i)
-            replaced += "\xEF\xBF\xBD";
-        row.expected_stdout =
-            "\nrunning 1 test\n" +
-            failed_one("stdin_body_accepted",
-                       panic_block("stdin_body_accepted", "fail(\"expected success",
-                                   "expected success; status=ExitStatus(ExitStatus(3)) stdout=" +
-                                       replaced + " stderr=" + replaced),
-                       2);
+        NonTextFailure failure = non_text_failure(2 << 20);
+        FaultRow row = make_row("LargeOutputThatIsNotTextInAFailure",
+                                {"--test-threads", "1", "stdin"}, std::move(failure.env));
+        row.expected_stdout = std::move(failure.expected_stdout);
         row.exit_code = 101;
         rows.push_back(row);
     }

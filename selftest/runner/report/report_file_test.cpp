@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -26,11 +27,13 @@ namespace fs = std::filesystem;
     const bool written =
         done->write("<done/>").ok() && done->commit().ok() && open->write("<cut off").ok();
     ReportFile::discard_all_unfinished();
-    std::size_t entries = 0;
-    for ([[maybe_unused]] const fs::directory_entry& entry : fs::directory_iterator(directory))
-        ++entries;
-    const bool only_done = entries == 1 && fs::exists(directory / "done.xml") &&
-                           fs::file_size(directory / "done.xml") == 7;
+    // What is left, shown on standard error when it is not the one committed file.
+    std::string left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory))
+        left += entry.path().filename().string() + " " + std::to_string(entry.file_size()) + "\n";
+    const bool only_done = left == "done.xml 7\n";
+    if (!written || !only_done)
+        std::fprintf(stderr, "written: %d\nleft:\n%s", written ? 1 : 0, left.c_str());
     std::_Exit(written && only_done ? 0 : 1);
 }
 
