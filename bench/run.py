@@ -217,21 +217,29 @@ class Bench:
         self.table.compare("suite wall time, 3 cases (floor: each case on a thread, making and removing its home)",
                            ours, making, "ms", per_round(ours, making), "<= 1.10x", lambda r: r <= 1.10)
 
-    # One captured run of a trivial child: in-process, and as a whole process.
+    # One captured run of a trivial child: in-process, and as a whole process. Within a round
+    # the sides take turns in batches (10 batches per side), so that a change of the machine's
+    # load during the round falls on every side alike; a side's figure for the round is the
+    # median of its batches' medians.
     def latency(self):
-        count = 20 if self.quick else 500
-        whole = 5 if self.quick else 100
+        batches = 1 if self.quick else 10
+        count = 20 if self.quick else 50
+        whole = 5 if self.quick else 10
         child = self.program("bench_trivial_child")
         ours_line = [self.program("bench_latency"), "--child", child]
         floor_line = [self.program("bench_latency_floor"), "--child", child]
         python_line = [sys.executable, __file__, "--python-peer", child, str(count)]
         ours, floor, python, ours_whole, floor_whole = [], [], [], [], []
         for _ in range(self.rounds):
-            ours.append(run_json(ours_line + ["--count", count])[0]["median_seconds"])
-            floor.append(run_json(floor_line + ["--count", count])[0]["median_seconds"])
-            python.append(run_json(python_line)[0]["median_seconds"])
-            ours_whole.append(self.batch_time(whole, ours_line + ["--count", 1]))
-            floor_whole.append(self.batch_time(whole, floor_line + ["--count", 1]))
+            taken = [[], [], [], [], []]
+            for _ in range(batches):
+                taken[0].append(run_json(ours_line + ["--count", count])[0]["median_seconds"])
+                taken[1].append(run_json(floor_line + ["--count", count])[0]["median_seconds"])
+                taken[2].append(run_json(python_line)[0]["median_seconds"])
+                taken[3].append(self.batch_time(whole, ours_line + ["--count", 1]))
+                taken[4].append(self.batch_time(whole, floor_line + ["--count", 1]))
+            for figures, batch in zip((ours, floor, python, ours_whole, floor_whole), taken):
+                figures.append(statistics.median(batch))
         self.table.compare("run_captured latency, in-process (serial)", ours, floor, "us",
                            per_round(ours, floor), "<= 1.10x", lambda r: r <= 1.10)
         self.table.compare("run_captured latency, whole process (serial)", ours_whole, floor_whole, "us",
@@ -273,17 +281,25 @@ class Bench:
         size = 8 * MIB if self.quick else GIB
         rounds = 1 if self.quick else max(7, self.rounds)
         child = self.program("bench_flood_child")
-        ours, floor, ours_peak, floor_peak = [], [], [], []
+        ours, floor, one_thread, ours_peak, floor_peak = [], [], [], [], []
+        floor_line = [self.program("bench_drain_floor"), "--child", child, "--bytes", size]
         for _ in range(rounds):
             mine = run_json([self.program("bench_drain"), "--child", child, "--bytes", size])[0]
-            theirs = run_json([self.program("bench_drain_floor"), "--child", child, "--bytes", size])[0]
+            theirs = run_json(floor_line)[0]
+            polled = run_json(floor_line + ["--poll"])[0]
             ours.append(mine["bytes_per_second"])
             ours_peak.append(mine["peak_resident_bytes"])
             floor.append(theirs["bytes_per_second"])
             floor_peak.append(theirs["peak_resident_bytes"])
+            one_thread.append(polled["bytes_per_second"])
         name = f"{size / MIB:g} MiB"
         self.table.compare(f"capture throughput, {name} + {name}, {rounds} rounds", ours, floor, "MiB/s",
                            per_round(ours, floor), ">= 0.90x", lambda r: r >= 0.90)
+        # What a capture without threads can reach: the same floor on one poll loop.
+        self.table.compare("  the same against one poll loop on the calling thread (C, 1 MiB pipes)", ours,
+                           one_thread, "MiB/s", per_round(ours, one_thread), "(report only)", None)
+        self.table.report("  one poll loop (C) against the two reader threads (C)", one_thread, "MiB/s",
+                          "", per_round(one_thread, floor))
         self.table.report("  peak resident of the drain programs", ours_peak, "MiB",
                           f"floor: {format_value(statistics.median(floor_peak), 'MiB')}",
                           per_round(ours_peak, floor_peak))
@@ -318,10 +334,16 @@ class Bench:
             self.table.skipped("--list start-up, TERM set", "no GoogleTest in this build", "<= 1.00x")
             return
         env = dict(os.environ, TERM=os.environ.get("TERM") or "xterm-256color")
+        # As in the latency item, the sides take turns in batches within a round.
+        batches = 1 if self.quick else 10
         listing, peer = [], []
         for _ in range(self.rounds):
-            listing.append(self.batch_time(count, [suite, "--list"], env=env))
-            peer.append(self.batch_time(count, [empty], env=env))
+            ours_batches, peer_batches = [], []
+            for _ in range(batches):
+                ours_batches.append(self.batch_time(count // batches, [suite, "--list"], env=env))
+                peer_batches.append(self.batch_time(count // batches, [empty], env=env))
+            listing.append(statistics.median(ours_batches))
+            peer.append(statistics.median(peer_batches))
         self.table.compare(f"--list start-up, TERM={env['TERM']}", listing, peer, "us",
                            per_round(listing, peer), "<= 1.00x", lambda r: r <= 1.00,
                            floor_name="empty GoogleTest")
