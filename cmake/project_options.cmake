@@ -6,6 +6,14 @@ function(caserun_target_options target)
   else()
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
                                              -Wno-sign-conversion -Werror=return-type)
+    # GCC 12 at -O3 reports overlapping copies and uninitialised members inside libstdc++'s own
+    # string concatenation and copies (a known fault of that compiler, fixed in GCC 13); the
+    # builds at -O2 keep both warnings.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+       AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+      target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-Wno-restrict
+                                               -Wno-maybe-uninitialized>)
+    endif()
   endif()
   # Source locations in abort reports name files relative to the project root.
   target_compile_options(${target} PRIVATE "-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=")
