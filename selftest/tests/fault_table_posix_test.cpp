@@ -406,7 +406,7 @@ constexpr uid_t nobody = 65534;
 
 // In the forked child, before the suite starts: becomes who the row says. Returns a reason to
 // skip the row, or nothing.
-std::string become_runner(Runner runner) {
+std::string become_runner(Runner runner, const std::vector<std::string>& programs) {
     if (runner == Runner::private_mounts) {
         if (::unshare(CLONE_NEWNS) != 0)
             return "skip: no mount namespace may be made here";
@@ -420,6 +420,11 @@ std::string become_runner(Runner runner) {
         (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
          ::setresuid(nobody, nobody, nobody) != 0)) {
         return "skip: root cannot become another user here";
+    }
+    // A build folder below a home closed to others (/root) cannot be reached by that user.
+    for (const std::string& program : programs) {
+        if (::access(program.c_str(), X_OK) != 0)
+            return "skip: another user cannot start " + program + " here";
     }
     if (runner == Runner::other_user_umask_0777)
         ::umask(0777);
@@ -505,7 +510,7 @@ class FaultTable : public ::testing::TestWithParam<FaultRow> {
     std::vector<std::string> environment(const FaultRow& row) const {
         std::vector<std::pair<std::string, std::string>> settings = {
             {"TMPDIR", temporary().string()},
-            {"CASERUN_BIN_vorn", row.real_tool ? vorn_program() : helper_program("tool_double")},
+            {"CASERUN_BIN_vorn", tool_},
             {"CASERUN_BACKTRACE", "0"},
             {"DOUBLE_PID_DIR", pids().string()},
             {"DOUBLE_SLEEP_MS", tool_sleep_ms},
@@ -543,17 +548,29 @@ class FaultTable : public ::testing::TestWithParam<FaultRow> {
     }
 
     fs::path work_;
+    // The programs the row starts: the build's own, or copies of them in the test's directory
+    // for a row run by another user, who may not reach the build folder.
+    std::string suite_;
+    std::string tool_;
 };
 
 TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
     const FaultRow& row = GetParam();
     if (row.runner == Runner::private_mounts && ::geteuid() != 0)
         GTEST_SKIP() << "mounting needs root";
+    suite_ = helper_program("intake_suite");
+    tool_ = row.real_tool ? vorn_program() : helper_program("tool_double");
     if ((row.runner == Runner::other_user || row.runner == Runner::other_user_umask_0777) &&
         ::geteuid() == 0) {
+        fs::create_directories(work_ / "bin");
+        for (std::string* program : {&suite_, &tool_}) {
+            const fs::path copy = work_ / "bin" / fs::path(*program).filename();
+            fs::copy_file(*program, copy);
+            *program = copy.string();
+        }
         ASSERT_NO_FATAL_FAILURE(hand_over_to(nobody));
     }
-    const std::string suite = helper_program("intake_suite");
+    const std::string suite = suite_;
     std::vector<std::string> arguments{suite};
     arguments.insert(arguments.end(), row.args.begin(), row.args.end());
     std::vector<char*> argv;
@@ -573,6 +590,7 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
     if (row.hostile == Hostile::non_blocking_report) {
         ASSERT_GT(::fcntl(out[1], F_SETPIPE_SZ, 4096), 0);
     }
+    const std::vector<std::string> programs = {suite_, tool_};
     const pid_t child = ::fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
@@ -586,7 +604,7 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         if (row.hostile == Hostile::non_blocking_report)
             ::fcntl(1, F_SETFL, ::fcntl(1, F_GETFL) | O_NONBLOCK);
-        if (const std::string skip = become_runner(row.runner); !skip.empty()) {
+        if (const std::string skip = become_runner(row.runner, programs); !skip.empty()) {
             (void)!::write(2, skip.data(), skip.size());
             ::_exit(125);
         }
