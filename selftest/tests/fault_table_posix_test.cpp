@@ -55,6 +55,9 @@ enum class Hostile {
     // sends that one as soon as the first has been taken.
     interrupt,
     sigchld_ignored,
+    // CASERUN_BIN_vorn is the bare name "vorn": the real tool lies in the suite's current
+    // directory, and PATH leads first to another program of that name, which fails.
+    bare_tool_name,
     // The report pipe is one page large and non-blocking.
     non_blocking_report,
     // Once the tool runs, and before it writes, the suite's address space is limited to what
@@ -302,6 +305,14 @@ std::vector<FaultRow> fault_rows() {
         rows.push_back(row);
     }
     {
+        FaultRow row = make_row("BareToolNameFoundInTheCurrentDirectory", {"--test-threads", "1"});
+        row.hostile = Hostile::bare_tool_name;
+        row.real_tool = true;
+        row.expected_stdout = running_three + all_passed;
+        row.exit_code = 0;
+        rows.push_back(row);
+    }
+    {
         FaultRow row = make_row("SigchldIgnoredAtStart", {"--test-threads", "1"});
         row.hostile = Hostile::sigchld_ignored;
         row.real_tool = true;
@@ -525,7 +536,12 @@ class FaultTable : public ::testing::TestWithParam<FaultRow> {
             settings.push_back({"DOUBLE_WRITE_AFTER_FILE", write_file().string()});
         if (row.junit_file)
             settings.push_back({"CASERUN_JUNIT_FILE", (reports() / "junit.xml").string()});
-        for (auto setting : row.env) {
+        Settings overrides = row.env;
+        if (row.hostile == Hostile::bare_tool_name) {
+            overrides.push_back({"CASERUN_BIN_vorn", "vorn"});
+            overrides.push_back({"PATH", (work_ / "decoy").string()});
+        }
+        for (auto setting : overrides) {
             std::erase_if(settings, [&](const auto& s) { return s.first == setting.first; });
             if (setting.second == "<outside>")
                 setting.second = outside().string();
@@ -590,6 +606,13 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
     if (row.hostile == Hostile::non_blocking_report) {
         ASSERT_GT(::fcntl(out[1], F_SETPIPE_SZ, 4096), 0);
     }
+    if (row.hostile == Hostile::bare_tool_name) {
+        fs::create_directories(work_ / "cwd");
+        fs::copy_file(tool_, work_ / "cwd" / "vorn");
+        fs::create_directories(work_ / "decoy");
+        std::ofstream(work_ / "decoy" / "vorn") << "#!/bin/sh\nexit 3\n";
+        fs::permissions(work_ / "decoy" / "vorn", fs::perms::owner_all);
+    }
     const std::vector<std::string> programs = {suite_, tool_};
     const pid_t child = ::fork();
     ASSERT_NE(child, -1);
@@ -599,6 +622,8 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
         ::signal(SIGINT, SIG_DFL);
         ::signal(SIGTERM, SIG_DFL);
         ::signal(SIGCHLD, row.hostile == Hostile::sigchld_ignored ? SIG_IGN : SIG_DFL);
+        if (row.hostile == Hostile::bare_tool_name && ::chdir((work_ / "cwd").c_str()) != 0)
+            ::_exit(126);
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
