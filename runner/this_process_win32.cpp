@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "base/utf16.h"
 #include "base/win32_headers.h"
+#include "runner/split_command_line.h"
 #include "runner/this_process.h"
-
-#include <shellapi.h>
 
 namespace caserun {
 
@@ -28,16 +30,45 @@ void prepare_this_process(int, char**) {
     _setmode(_fileno(stderr), _O_BINARY);
 }
 
-// Unpaired surrogates survive as WTF-8, so that the command-line parser can refuse them.
+namespace {
+
+// The full path of the running executable, or nothing when the system cannot tell.
+std::optional<std::wstring> module_path() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0)
+            return std::nullopt;
+        // A path that fills the buffer has been cut short.
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        if (path.size() >= 32768)
+            return std::nullopt;
+        path.resize(path.size() * 2);
+    }
+}
+
+}  // namespace
+
+// Our own splitter gives what `CommandLineToArgvW` gives without importing SHELL32, whose
+// dependencies cost every start tens of milliseconds. Like it, an empty command line gives the
+// executable's path alone. Unpaired surrogates survive as WTF-8, so that the command-line parser
+// can refuse them.
 std::vector<std::string> process_arguments() {
+    std::vector<std::wstring> wide = split_command_line(GetCommandLineW());
+    if (wide.empty()) {
+        std::optional<std::wstring> path = module_path();
+        if (!path)
+            return {};
+        wide.push_back(std::move(*path));
+    }
     std::vector<std::string> arguments;
-    int count = 0;
-    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (wide == nullptr)
-        return arguments;
-    for (int i = 0; i < count; ++i)
-        arguments.push_back(wide_to_utf8(wide[i]));
-    LocalFree(wide);
+    arguments.reserve(wide.size());
+    for (const std::wstring& argument : wide)
+        arguments.push_back(wide_to_utf8(argument));
     return arguments;
 }
 
