@@ -6,12 +6,11 @@
 #endif
 // The one place of the tool that includes <windows.h>.
 #include <windows.h>
-// After <windows.h>, which it needs; the lean set of headers leaves it out.
-#include <shellapi.h>
 
 #include <algorithm>
 #include <string>
 
+#include "vorn/split_command_line.h"
 #include "vorn/system.h"
 #include "vorn/unicode_text.h"
 
@@ -213,14 +212,14 @@ Status append_line(const std::string& path, std::string_view line) {
 }
 
 std::vector<std::string> command_arguments(int, char**) {
-    // The narrow `argv` holds the arguments in the ANSI code page, which loses characters.
-    int count = 0;
-    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    // The narrow `argv` holds the arguments in the ANSI code page, which loses characters. The
+    // tool splits the UTF-16 line itself: importing `CommandLineToArgvW` would load SHELL32 and
+    // the dozen libraries under it at every start.
+    const std::vector<std::wstring> wide = split_command_line(GetCommandLineW());
     std::vector<std::string> arguments;
-    for (int i = 1; wide != nullptr && i < count; ++i) {
+    for (std::size_t i = 1; i < wide.size(); ++i) {
         arguments.push_back(narrow_from_wide(wide[i]));
     }
-    LocalFree(wide);
     return arguments;
 }
 
