@@ -1,6 +1,6 @@
 // The Windows command-line encoder: splitting its output again by the rules a Windows program's
-// start-up code follows gives back the program and every argument, and a NUL anywhere is
-// refused.
+// start-up code follows, and by the runner's own splitter, gives back the program and every
+// argument, and a NUL anywhere is refused.
 //
 // Input: the first byte chooses the program (bit 0: from the first field, else a fixed path)
 // and whether a NUL is planted in one argument (bit 1). The rest, split at NUL bytes, gives the
@@ -12,6 +12,7 @@
 #include "base/utf16.h"
 #include "fuzz/fuzz_target.h"
 #include "launcher/windows_command_line.h"
+#include "runner/split_command_line.h"
 
 namespace {
 
@@ -133,5 +134,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check_invariant(words[i + 1] == caserun::utf8_to_wide(arguments[i]),
                         "an argument changed on its way through the command line");
     }
+    // The runner splits its own command line as `CommandLineToArgvW` does; on every line the
+    // encoder writes, that agrees with the start-up code's rules.
+    check_invariant(caserun::split_command_line(*line) == words,
+                    "the runner's splitter reads the command line otherwise");
     return 0;
 }
