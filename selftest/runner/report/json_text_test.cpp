@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <ostream>
 #include <string>
+#include <string_view>
+
+#include "support/shown_bytes.h"
 
 namespace caserun {
 namespace {
@@ -13,6 +18,10 @@ struct EscapeCase {
     std::string input;
     std::string escaped;
 };
+
+void PrintTo(const EscapeCase& row, std::ostream* out) {
+    *out << testing::shown_bytes(row.input);
+}
 
 class JsonEscape : public ::testing::TestWithParam<EscapeCase> {};
 
@@ -44,6 +53,13 @@ struct RealCase {
     double value;
     std::string text;
 };
+
+// The value in its shortest form that reads back the same: `-0` and `1e+21` as they are.
+void PrintTo(const RealCase& row, std::ostream* out) {
+    char digits[32];
+    const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, row.value);
+    *out << std::string_view(digits, static_cast<std::size_t>(written.ptr - digits));
+}
 
 class RealText : public ::testing::TestWithParam<RealCase> {};
 
@@ -82,6 +98,10 @@ struct SecondsCase {
     std::chrono::nanoseconds duration;
     std::string text;
 };
+
+void PrintTo(const SecondsCase& row, std::ostream* out) {
+    *out << row.duration.count() << "ns";
+}
 
 class SecondsOf : public ::testing::TestWithParam<SecondsCase> {};
 

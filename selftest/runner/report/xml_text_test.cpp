@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+
+#include "support/shown_bytes.h"
 
 namespace caserun {
 namespace {
@@ -13,6 +16,10 @@ struct TextCase {
     std::string input;
     std::string expected;
 };
+
+void PrintTo(const TextCase& row, std::ostream* out) {
+    *out << testing::shown_bytes(row.input);
+}
 
 class XmlSafeText : public ::testing::TestWithParam<TextCase> {};
 
