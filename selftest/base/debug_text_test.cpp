@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "base/debug_text.h"
 #include "base/platform_error.h"
 #include "support/double_runs.h"
@@ -14,6 +16,10 @@ struct DebugCase {
     std::string text;
     std::string debug;
 };
+
+void PrintTo(const DebugCase& row, std::ostream* out) {
+    *out << row.label;
+}
 
 class DebugString : public ::testing::TestWithParam<DebugCase> {};
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <ostream>
 
 #include "base/platform_error.h"
 #include "support/double_runs.h"
@@ -15,6 +16,10 @@ struct ErrnoCase {
     std::int32_t code;
     std::string debug_text;
 };
+
+void PrintTo(const ErrnoCase& row, std::ostream* out) {
+    *out << row.label;
+}
 
 class ErrnoErrors : public ::testing::TestWithParam<ErrnoCase> {};
 

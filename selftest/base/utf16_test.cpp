@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "base/utf16.h"
 #include "support/double_runs.h"
 
@@ -14,6 +16,10 @@ struct WideCase {
     std::string narrow;
     bool valid;
 };
+
+void PrintTo(const WideCase& row, std::ostream* out) {
+    *out << row.label;
+}
 
 class WideText : public ::testing::TestWithParam<WideCase> {};
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "base/utf8.h"
 #include "support/double_runs.h"
 
@@ -23,6 +25,10 @@ struct LossyCase {
     std::string bytes;
     std::string decoded;
 };
+
+void PrintTo(const LossyCase& row, std::ostream* out) {
+    *out << row.label;
+}
 
 class LossyDecoding : public ::testing::TestWithParam<LossyCase> {};
 
