@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 
 #include "launcher/launch_description.h"
 #include "support/double_runs.h"
@@ -18,6 +19,10 @@ struct ArgumentCase {
     const char* label;
     std::vector<std::string> arguments;
 };
+
+void PrintTo(const ArgumentCase& row, std::ostream* out) {
+    *out << row.label;
+}
 
 class ArgumentRoundTrip : public ::testing::TestWithParam<ArgumentCase> {};
 
@@ -94,6 +99,10 @@ struct Refusal {
     LaunchDescription description;
     std::string debug_text;
 };
+
+void PrintTo(const Refusal& row, std::ostream* out) {
+    *out << row.label;
+}
 
 class Refusals : public ::testing::TestWithParam<Refusal> {};
 

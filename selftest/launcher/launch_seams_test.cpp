@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "launcher/launch_seams.h"
 #include "support/double_runs.h"
 #include "support/test_platform.h"
@@ -37,6 +39,10 @@ struct PipeFailure {
     const char* label;
     StandardStream stream;
 };
+
+void PrintTo(const PipeFailure& row, std::ostream* out) {
+    *out << row.label;
+}
 
 class FailingPipe : public LaunchSeamsTest, public ::testing::WithParamInterface<PipeFailure> {};
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <ostream>
 #include <thread>
 
 #include "base/run_stop.h"
@@ -23,6 +24,10 @@ struct SignalCase {
     const char* label;
     int signal;
 };
+
+void PrintTo(const SignalCase& row, std::ostream* out) {
+    *out << row.label;
+}
 
 class EndedBySignal : public ::testing::TestWithParam<SignalCase> {};
 
@@ -111,6 +116,10 @@ struct SpawnFailure {
     Fixture fixture;
     std::string debug_text;
 };
+
+void PrintTo(const SpawnFailure& row, std::ostream* out) {
+    *out << row.label;
+}
 
 class FailedExec : public ::testing::TestWithParam<SpawnFailure> {
   protected:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "base/debug_text.h"
 #include "launcher/launch_description.h"
 #include "support/double_runs.h"
@@ -32,6 +34,10 @@ struct StreamBytes {
     std::string stdout_bytes;
     std::string stderr_bytes;
 };
+
+void PrintTo(const StreamBytes& row, std::ostream* out) {
+    *out << row.label;
+}
 
 class ExactBytes : public ::testing::TestWithParam<StreamBytes> {};
 

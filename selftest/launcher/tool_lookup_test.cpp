@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 
 #include "base/case_abort.h"
 #include "base/debug_text.h"
@@ -24,6 +25,10 @@ struct FallbackCase {
     std::string suite;
     std::string tool;
 };
+
+void PrintTo(const FallbackCase& row, std::ostream* out) {
+    *out << row.label;
+}
 
 class FallbackToolPath : public ::testing::TestWithParam<FallbackCase> {};
 
@@ -66,6 +71,10 @@ struct CheckedCase {
     std::string program;
 };
 
+void PrintTo(const CheckedCase& row, std::ostream* out) {
+    *out << row.label;
+}
+
 class ProgramAsChecked : public ::testing::TestWithParam<CheckedCase> {};
 
 TEST_P(ProgramAsChecked, ABareNameKeepsTheCurrentDirectory) {
@@ -94,6 +103,10 @@ struct SplitCase {
     std::string value;
     std::vector<std::string> words;
 };
+
+void PrintTo(const SplitCase& row, std::ostream* out) {
+    *out << row.label;
+}
 
 class WrapperWords : public ::testing::TestWithParam<SplitCase> {};
 
@@ -186,6 +199,10 @@ struct WrapperCase {
     std::string program;
     std::vector<std::string> leading_arguments;
 };
+
+void PrintTo(const WrapperCase& row, std::ostream* out) {
+    *out << row.label;
+}
 
 class LocateToolWrapper : public LocateTool, public ::testing::WithParamInterface<WrapperCase> {};
 
