@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,10 @@ struct BrokenCase {
     std::vector<std::string> arguments;
     std::string error_line;
 };
+
+void PrintTo(const BrokenCase& row, std::ostream* out) {
+    *out << row.label;
+}
 
 class BrokenStdout : public ::testing::TestWithParam<BrokenCase> {};
 

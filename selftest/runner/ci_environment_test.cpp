@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,6 +34,10 @@ struct ShardCase {
     std::optional<std::pair<std::uint64_t, std::uint64_t>> shard;
     std::string error;
 };
+
+void PrintTo(const ShardCase& row, std::ostream* out) {
+    *out << row.label;
+}
 
 class ShardVariables : public ::testing::TestWithParam<ShardCase> {};
 

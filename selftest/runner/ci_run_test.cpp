@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ struct ShardedSuite {
     std::vector<std::string> filters;
     int registered;
 };
+
+void PrintTo(const ShardedSuite& row, std::ostream* out) {
+    *out << row.label;
+}
 
 class Sharding : public ::testing::TestWithParam<ShardedSuite> {
   protected:
@@ -95,6 +100,10 @@ struct RefusedCase {
     EnvList env;
     std::string error;
 };
+
+void PrintTo(const RefusedCase& row, std::ostream* out) {
+    *out << row.label;
+}
 
 class RefusedSetting : public ::testing::TestWithParam<RefusedCase> {};
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,10 @@ struct ResultCase {
     bool show_output;
     std::string members;  // everything after the name member
 };
+
+void PrintTo(const ResultCase& row, std::ostream* out) {
+    *out << row.label;
+}
 
 class JsonCaseResult : public ::testing::TestWithParam<ResultCase> {};
 
