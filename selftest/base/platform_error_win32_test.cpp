@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "base/platform_error.h"
 #include "support/double_runs.h"
 
@@ -13,6 +15,10 @@ struct KindCase {
     std::int32_t code;
     ErrorKind kind;
 };
+
+void PrintTo(const KindCase& row, std::ostream* out) {
+    *out << row.label;
+}
 
 class WindowsErrorKinds : public ::testing::TestWithParam<KindCase> {};
 

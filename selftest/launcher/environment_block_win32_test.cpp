@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "launcher/environment_block.h"
 #include "support/double_runs.h"
 #include "support/scoped_env.h"
@@ -29,6 +31,10 @@ struct NamePair {
     std::string b;
     bool equal;
 };
+
+void PrintTo(const NamePair& row, std::ostream* out) {
+    *out << row.label;
+}
 
 class EnvironmentNameEquality : public ::testing::TestWithParam<NamePair> {};
 
@@ -63,6 +69,10 @@ struct BlockCase {
     Entries variables;
     std::wstring block;
 };
+
+void PrintTo(const BlockCase& row, std::ostream* out) {
+    *out << row.label;
+}
 
 class EnvironmentBlock : public ::testing::TestWithParam<BlockCase> {};
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "base/case_abort.h"
 #include "launcher/launch_seams.h"
 #include "support/double_runs.h"
@@ -38,6 +40,10 @@ struct ThreadFailure {
     bool with_input;
     int starts_before_failure;
 };
+
+void PrintTo(const ThreadFailure& row, std::ostream* out) {
+    *out << row.label;
+}
 
 class FailingThread : public LaunchSeamsTest,
                       public ::testing::WithParamInterface<ThreadFailure> {};
@@ -89,6 +95,10 @@ struct RefusedStarts {
     int refusals;
     bool runs;
 };
+
+void PrintTo(const RefusedStarts& row, std::ostream* out) {
+    *out << row.label;
+}
 
 class RefusedStart : public LaunchSeamsTest, public ::testing::WithParamInterface<RefusedStarts> {};
 

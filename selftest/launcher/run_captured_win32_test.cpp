@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 
 #include "base/debug_text.h"
 #include "base/utf16.h"
@@ -37,6 +38,10 @@ struct StartFailure {
     Fixture fixture;
     std::vector<std::int32_t> codes;
 };
+
+void PrintTo(const StartFailure& row, std::ostream* out) {
+    *out << row.label;
+}
 
 class FailedCreateProcess : public ::testing::TestWithParam<StartFailure> {
   protected:
