@@ -15,6 +15,11 @@ struct LineCase {
     std::wstring line;
 };
 
+// Shows a row by its label in test names and failures.
+void PrintTo(const LineCase& row, std::ostream* out) {
+    *out << row.label;
+}
+
 class CommandLine : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(CommandLine, QuotesOnlyWhatNeedsIt) {
