@@ -1,6 +1,7 @@
 #include <optional>
 
 #include "base/environment.h"
+#include "base/executable_path.h"
 #include "base/utf16.h"
 #include "base/win32_headers.h"
 #include "launcher/launch_errors.h"

@@ -3,6 +3,7 @@
 #include "base/case_abort.h"
 #include "base/debug_text.h"
 #include "base/environment.h"
+#include "base/executable_path.h"
 #include "base/utf8.h"
 #include "launcher/launch_description.h"
 

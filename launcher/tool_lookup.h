@@ -69,10 +69,6 @@ std::vector<std::string> split_wrapper_words(std::string_view value);
 /// (`CASERUN_TARGET_X86_64_W64_MINGW32_WRAPPER`, `CASERUN_TARGET_X86_64_LINUX_GNU_WRAPPER`).
 std::string_view wrapper_variable_name();
 
-/// The running executable's full path (`GetModuleFileNameW`, `/proc/self/exe`), or nothing
-/// when the platform cannot tell.
-std::optional<std::string> own_executable_path();
-
 /// What a path names: nothing that can be read, a regular file, or something else.
 enum class PathKind { missing, regular_file, other };
 /// The kind of what `path` names, links followed.

@@ -8,24 +8,6 @@ const PathStyle& platform_path_style() {
     return windows_path_style;
 }
 
-std::optional<std::string> own_executable_path() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0)
-            return std::nullopt;
-        // A path that fills the buffer has been cut short.
-        if (length < path.size()) {
-            path.resize(length);
-            return wide_to_utf8(path);
-        }
-        if (path.size() >= 32768)
-            return std::nullopt;
-        path.resize(path.size() * 2);
-    }
-}
-
 PathKind path_kind(const std::string& path) {
     // Opening the path, rather than asking for its attributes, follows links to their target.
     const HANDLE file = CreateFileW(utf8_to_wide(path).c_str(), FILE_READ_ATTRIBUTES,

@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "base/executable_path.h"
 #include "base/utf16.h"
 #include "base/win32_headers.h"
 #include "runner/split_command_line.h"
@@ -30,29 +31,6 @@ void prepare_this_process(int, char**) {
     _setmode(_fileno(stderr), _O_BINARY);
 }
 
-namespace {
-
-// The full path of the running executable, or nothing when the system cannot tell.
-std::optional<std::wstring> module_path() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0)
-            return std::nullopt;
-        // A path that fills the buffer has been cut short.
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        if (path.size() >= 32768)
-            return std::nullopt;
-        path.resize(path.size() * 2);
-    }
-}
-
-}  // namespace
-
 // Our own splitter gives what `CommandLineToArgvW` gives without importing SHELL32, whose
 // dependencies cost every start tens of milliseconds. Like it, an empty command line gives the
 // executable's path alone. Unpaired surrogates survive as WTF-8, so that the command-line parser
@@ -60,10 +38,8 @@ std::optional<std::wstring> module_path() {
 std::vector<std::string> process_arguments() {
     std::vector<std::wstring> wide = split_command_line(GetCommandLineW());
     if (wide.empty()) {
-        std::optional<std::wstring> path = module_path();
-        if (!path)
-            return {};
-        wide.push_back(std::move(*path));
+        std::optional<std::string> path = own_executable_path();
+        return path ? std::vector<std::string>{std::move(*path)} : std::vector<std::string>{};
     }
     std::vector<std::string> arguments;
     arguments.reserve(wide.size());

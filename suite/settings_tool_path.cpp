@@ -4,6 +4,7 @@
 #include <optional>
 #include <system_error>
 
+#include "base/executable_path.h"
 #include "launcher/tool_lookup.h"
 
 namespace caserun {

@@ -35,6 +35,7 @@
 #include "support/double_runs.h"
 #include "support/test_paths.h"
 #include "tests/cases_file.h"
+#include "tests/fault_doubles.h"
 #include "tests/fault_rows.h"
 
 extern char** environ;
@@ -349,13 +350,6 @@ std::vector<FaultRow> fault_rows() {
     return rows;
 }
 
-// A double the suite started: its process id and when it started, since under load a process
-// id is soon given to another process.
-struct Recorded {
-    int pid = 0;
-    unsigned long long start = 0;
-};
-
 // Whether the recorded double still runs: a process of that id, started then, and no zombie.
 bool process_alive(const Recorded& tool) {
     std::ifstream stat("/proc/" + std::to_string(tool.pid) + "/stat");
@@ -440,33 +434,6 @@ std::string become_runner(Runner runner, const std::vector<std::string>& program
     if (runner == Runner::other_user_umask_0777)
         ::umask(0777);
     return {};
-}
-
-std::vector<Recorded> recorded_pids(const fs::path& directory) {
-    std::vector<Recorded> tools;
-    for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
-        const std::string name = entry.path().filename().string();
-        if (name.starts_with("."))
-            continue;
-        Recorded tool;
-        tool.pid = std::stoi(name);
-        std::ifstream(entry.path()) >> tool.start;
-        tools.push_back(tool);
-    }
-    return tools;
-}
-
-// Polls a condition of the world outside this process; the limit only keeps a broken suite
-// from hanging the test.
-template <class Condition>
-bool eventually(Condition condition) {
-    const auto limit = std::chrono::steady_clock::now() + 60s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > limit)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
 }
 
 std::string read_all(int fd) {
@@ -686,7 +653,7 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
     if (row.ends_at_once) {
         for (const Recorded& tool : tools) {
             if (process_alive(tool))
-                ::kill(tool.pid, SIGKILL);
+                ::kill(static_cast<pid_t>(tool.pid), SIGKILL);
         }
     }
     out_reader.join();

@@ -25,6 +25,7 @@
 #include "support/double_runs.h"
 #include "support/test_paths.h"
 #include "tests/cases_file.h"
+#include "tests/fault_doubles.h"
 #include "tests/fault_rows.h"
 
 namespace caserun::testing {
@@ -144,16 +145,10 @@ std::vector<FaultRow> fault_rows() {
     return rows;
 }
 
-// A double the suite started: its process id and when it started, since a process id is
-// given to another process once the first has ended.
-struct Recorded {
-    DWORD pid = 0;
-    unsigned long long start = 0;
-};
-
 // Whether the recorded double still runs: a process of that id, started then, not yet ended.
 bool process_alive(const Recorded& tool) {
-    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, tool.pid);
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                                 static_cast<DWORD>(tool.pid));
     if (process == nullptr)
         return false;
     FILETIME created{};
@@ -166,33 +161,6 @@ bool process_alive(const Recorded& tool) {
     const bool alive = same && WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
     CloseHandle(process);
     return alive;
-}
-
-std::vector<Recorded> recorded_pids(const fs::path& directory) {
-    std::vector<Recorded> tools;
-    for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
-        const std::string name = entry.path().filename().string();
-        if (name.starts_with("."))
-            continue;
-        Recorded tool;
-        tool.pid = static_cast<DWORD>(std::stoul(name));
-        std::ifstream(entry.path()) >> tool.start;
-        tools.push_back(tool);
-    }
-    return tools;
-}
-
-// Polls a condition of the world outside this process; the limit only keeps a broken suite
-// from hanging the test.
-template <class Condition>
-bool eventually(Condition condition) {
-    const auto limit = std::chrono::steady_clock::now() + 120s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > limit)
-            return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
 }
 
 std::string read_all(HANDLE handle) {

@@ -1,0 +1,24 @@
+#include <unistd.h>
+
+#include "base/executable_path.h"
+#include "base/posix_calls_posix.h"
+
+namespace caserun {
+
+std::optional<std::string> own_executable_path() {
+    std::string path(256, '\0');
+    for (;;) {
+        const ssize_t length = posix::retry_on_eintr(
+            [&] { return ::readlink("/proc/self/exe", path.data(), path.size()); });
+        if (length < 0)
+            return std::nullopt;
+        // A result that fills the buffer may have been cut short.
+        if (static_cast<std::size_t>(length) < path.size()) {
+            path.resize(static_cast<std::size_t>(length));
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+}  // namespace caserun
