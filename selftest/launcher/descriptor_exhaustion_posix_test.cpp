@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/double_runs.h"
+#include "support/run_in_child_posix.h"
 #include "support/soak_platform.h"
 #include "support/test_platform.h"
 
@@ -78,33 +79,8 @@ std::string exhaustion_report() {
 }
 
 TEST(DescriptorExhaustion, EachStepFailsCleanlyAndRunsWorkAgainAfterwards) {
-    int report_pipe[2];
-    ASSERT_EQ(::pipe2(report_pipe, O_CLOEXEC), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(report_pipe[0]);
-        const std::string report = exhaustion_report();
-        for (std::size_t done = 0; done < report.size();) {
-            const ssize_t wrote =
-                ::write(report_pipe[1], report.data() + done, report.size() - done);
-            if (wrote <= 0)
-                ::_exit(2);
-            done += static_cast<std::size_t>(wrote);
-        }
-        ::_exit(0);
-    }
-    ::close(report_pipe[1]);
-    std::string report;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(report_pipe[0], buffer, sizeof buffer)) > 0;) {
-        report.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(report_pipe[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status << "\n"
-                                                               << report;
+    const std::string report = run_in_child(exhaustion_report);
+    ASSERT_FALSE(report.starts_with("the child ended with status")) << report;
 
     // Each count of free descriptors gives the platform's error until there are enough, and a
     // complete run from then on.

@@ -25,6 +25,7 @@
 #include "scratch/file_ops.h"
 #include "scratch/scratch_dir.h"
 #include "scratch_test_helpers.h"
+#include "support/run_in_child_posix.h"
 
 namespace caserun {
 namespace {
@@ -94,51 +95,6 @@ std::vector<std::string> tree_listing(const std::string& root) {
     }
     std::sort(lines.begin(), lines.end());
     return lines;
-}
-
-// Writes `report` whole to `fd`.
-bool send(int fd, const std::string& report) {
-    std::size_t done = 0;
-    while (done < report.size()) {
-        const ssize_t written = ::write(fd, report.data() + done, report.size() - done);
-        if (written <= 0)
-            return false;
-        done += static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-// Runs `body` in a child process and returns what it reported, or a text saying how the
-// child ended when it did not end normally.
-std::string run_in_child(const std::function<std::string()>& body) {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0)
-        return "pipe failed";
-    const pid_t child = ::fork();
-    if (child == -1)
-        return "fork failed";
-    if (child == 0) {
-        ::close(ends[0]);
-        ::_exit(send(ends[1], body()) ? 0 : 4);
-    }
-    ::close(ends[1]);
-    std::string report;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(ends[0], buffer, sizeof buffer);
-        if (got > 0) {
-            report.append(buffer, static_cast<std::size_t>(got));
-        } else if (got == 0 || errno != EINTR) {
-            break;
-        }
-    }
-    ::close(ends[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) == -1 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "the child ended with status " + std::to_string(status) + ": " + report;
-    return report;
 }
 
 std::string failure(const char* what, const std::string& path) {
@@ -295,7 +251,7 @@ TEST_P(RemoveTreeFaultTest, LeavesNothingOfTheTreeButWhatIsNotItsToTake) {
 
     const std::string bound = outside("bound");
     const std::string report =
-        run_in_child([&] { return remove_in_child(row, base(), bound, remover_); });
+        testing::run_in_child([&] { return remove_in_child(row, base(), bound, remover_); });
     if (report.starts_with("skip: "))
         GTEST_SKIP() << report.substr(6);
 
