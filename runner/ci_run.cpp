@@ -14,43 +14,8 @@ std::string file_error(std::string_view what, const std::string& path, const Pla
     return std::string(what) + " " + path + ": " + error.display_text();
 }
 
-// Hands every step on and keeps each result, with the real time from its start, for the file.
-class JunitSink final : public RunEventSink {
-  public:
-    JunitSink(RunEventSink& inner, JunitFile& file) : inner_(inner), file_(file) {}
-
-    PlatformResult<void> filtered_out(std::uint64_t count) override {
-        return inner_.filtered_out(count);
-    }
-    PlatformResult<void> run_start(std::uint64_t count,
-                                   std::optional<std::uint64_t> seed) override {
-        return inner_.run_start(count, seed);
-    }
-    PlatformResult<void> case_start(const CaseDescriptor& descriptor) override {
-        started_.insert_or_assign(&descriptor, Stopwatch());
-        return inner_.case_start(descriptor);
-    }
-    PlatformResult<void> case_slow(const CaseDescriptor& descriptor) override {
-        return inner_.case_slow(descriptor);
-    }
-    PlatformResult<void> case_result(CompletedCase completed) override {
-        JunitFileCase recorded{completed.descriptor, completed.result, {}, completed.output};
-        if (auto started = started_.find(completed.descriptor); started != started_.end()) {
-            recorded.time = started->second.elapsed();
-            started_.erase(started);
-        }
-        file_.add(std::move(recorded));
-        return inner_.case_result(std::move(completed));
-    }
-
-  private:
-    RunEventSink& inner_;
-    JunitFile& file_;
-    std::unordered_map<const CaseDescriptor*, Stopwatch> started_;
-};
-
-// Hands every step on unchanged, when there is no file to write.
-class PassingSink final : public RunEventSink {
+// Hands every step on unchanged, when there is no file to write; the JUnit sink builds on it.
+class PassingSink : public RunEventSink {
   public:
     explicit PassingSink(RunEventSink& inner) : inner_(inner) {}
     PlatformResult<void> filtered_out(std::uint64_t count) override {
@@ -72,6 +37,30 @@ class PassingSink final : public RunEventSink {
 
   private:
     RunEventSink& inner_;
+};
+
+// Hands every step on and keeps each result, with the real time from its start, for the file.
+class JunitSink final : public PassingSink {
+  public:
+    JunitSink(RunEventSink& inner, JunitFile& file) : PassingSink(inner), file_(file) {}
+
+    PlatformResult<void> case_start(const CaseDescriptor& descriptor) override {
+        started_.insert_or_assign(&descriptor, Stopwatch());
+        return PassingSink::case_start(descriptor);
+    }
+    PlatformResult<void> case_result(CompletedCase completed) override {
+        JunitFileCase recorded{completed.descriptor, completed.result, {}, completed.output};
+        if (auto started = started_.find(completed.descriptor); started != started_.end()) {
+            recorded.time = started->second.elapsed();
+            started_.erase(started);
+        }
+        file_.add(std::move(recorded));
+        return PassingSink::case_result(std::move(completed));
+    }
+
+  private:
+    JunitFile& file_;
+    std::unordered_map<const CaseDescriptor*, Stopwatch> started_;
 };
 
 }  // namespace
