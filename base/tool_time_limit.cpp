@@ -1,5 +1,6 @@
 #include "base/tool_time_limit.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 
@@ -9,11 +10,13 @@ namespace {
 
 // Nanoseconds, or -1 for no bound; read by every case thread, written before the run starts.
 std::atomic<std::int64_t> limit_nanoseconds{-1};
+std::atomic<const char*> limit_source{"CASERUN_TOOL_TIMEOUT"};
 
 }  // namespace
 
-void set_tool_time_limit(std::optional<std::chrono::nanoseconds> limit) {
-    limit_nanoseconds.store(limit ? static_cast<std::int64_t>(limit->count()) : -1);
+void set_tool_time_limit(std::optional<std::chrono::nanoseconds> limit, const char* source) {
+    limit_source.store(source);
+    limit_nanoseconds.store(limit ? std::max<std::int64_t>(limit->count(), 1) : -1);
 }
 
 std::optional<std::chrono::nanoseconds> tool_time_limit() {
@@ -21,6 +24,19 @@ std::optional<std::chrono::nanoseconds> tool_time_limit() {
     if (value < 0)
         return std::nullopt;
     return std::chrono::nanoseconds(value);
+}
+
+std::string_view tool_time_limit_source() {
+    return limit_source.load();
+}
+
+std::optional<std::chrono::steady_clock::time_point> tool_deadline(std::chrono::nanoseconds limit) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point now = Clock::now();
+    const auto span = std::chrono::ceil<Clock::duration>(limit);
+    if (span > Clock::time_point::max() - now)
+        return std::nullopt;
+    return now + span;
 }
 
 }  // namespace caserun

@@ -4,13 +4,24 @@
 
 #include <chrono>
 #include <optional>
+#include <string_view>
 
 namespace caserun {
 
-/// Sets the bound of every later tool run; nothing means no bound (the default).
-void set_tool_time_limit(std::optional<std::chrono::nanoseconds> limit);
+/// Sets the bound of every later tool run and the setting it came from (a variable's name, a
+/// literal, shown in the message of a run the bound ended); nothing means no bound (the
+/// default). A bound of zero or less is the smallest one, not none.
+void set_tool_time_limit(std::optional<std::chrono::nanoseconds> limit,
+                         const char* source = "CASERUN_TOOL_TIMEOUT");
 
 /// The bound of a tool run, if there is one.
 std::optional<std::chrono::nanoseconds> tool_time_limit();
+
+/// The setting the bound came from.
+std::string_view tool_time_limit_source();
+
+/// When a run bounded by `limit` that starts now must end; nothing when that moment lies
+/// beyond what the clock can hold, for such a bound is no bound.
+std::optional<std::chrono::steady_clock::time_point> tool_deadline(std::chrono::nanoseconds limit);
 
 }  // namespace caserun

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/process_tree.h"
+
 namespace caserun {
 
 PipeEnd& PipeEnd::operator=(PipeEnd&& other) noexcept {
@@ -59,6 +61,8 @@ PlatformResult<StartedTool> start_with_pipes(const ProcessStart& start_process,
             PipeEnd(pipe.suite_end).close();
         return err(std::move(child).error());
     }
+    if (own_process_group)
+        track_tool_group(child.value());
     return StartedTool{ChildProcess(child.value(), own_process_group), PipeEnd(pipes[0].suite_end),
                        PipeEnd(pipes[1].suite_end), PipeEnd(pipes[2].suite_end)};
 }

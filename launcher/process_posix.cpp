@@ -4,6 +4,7 @@
 
 #include "base/environment.h"
 #include "base/posix_calls_posix.h"
+#include "base/process_tree.h"
 #include "launcher/environment_block.h"
 #include "launcher/launch_errors.h"
 #include "launcher/launch_seams_posix.h"
@@ -86,6 +87,16 @@ PlatformResult<std::uint32_t> ChildProcess::wait() {
         return err(PlatformError::from_os_code(ECHILD));
     int status = 0;
     const pid_t child = static_cast<pid_t>(native_);
+    if (own_group_) {
+        // The keeper lets the group go while the tool's number still names the group.
+        siginfo_t info{};
+        if (posix::retry_on_eintr([&] {
+                return ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT);
+            }) == -1) {
+            return err(PlatformError::last_os_error());
+        }
+        forget_tool_group(native_);
+    }
     if (posix::retry_on_eintr([&] { return ::waitpid(child, &status, 0); }) == -1) {
         return err(PlatformError::last_os_error());
     }
@@ -110,6 +121,12 @@ void ChildProcess::terminate_and_reap() {
     if (native_ == gone)
         return;
     end();
+    if (own_group_) {
+        siginfo_t info{};
+        posix::retry_on_eintr(
+            [&] { return ::waitid(P_PID, static_cast<id_t>(native_), &info, WEXITED | WNOWAIT); });
+        forget_tool_group(native_);
+    }
     int status = 0;
     posix::retry_on_eintr([&] { return ::waitpid(static_cast<pid_t>(native_), &status, 0); });
     native_ = gone;

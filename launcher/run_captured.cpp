@@ -17,9 +17,11 @@ namespace caserun {
 
 namespace {
 
-// Seconds in a short decimal form: "1", "1.5", "0.25", to the millisecond.
+// Seconds in a short decimal form: "1", "1.5", "0.25", to the millisecond (at least one).
 std::string seconds_text(std::chrono::nanoseconds span) {
-    const long long milliseconds = std::max<long long>(1, (span.count() + 500000) / 1000000);
+    const long long count = span.count();
+    const long long milliseconds =
+        std::max<long long>(1, count / 1000000 + (count % 1000000 >= 500000 ? 1 : 0));
     std::string text = std::to_string(milliseconds / 1000);
     if (const long long fraction = milliseconds % 1000; fraction != 0) {
         std::string digits = std::to_string(1000 + fraction).substr(1);
@@ -29,11 +31,18 @@ std::string seconds_text(std::chrono::nanoseconds span) {
     return text;
 }
 
-// The output so far is shown as the cases show a failed run's output.
-std::string time_limit_message(std::chrono::nanoseconds limit, const CapturedRun& run) {
+// Names the setting the bound came from; the output so far is shown as the cases show a
+// failed run's output.
+std::string time_limit_message(RunEnding ending, std::chrono::nanoseconds limit,
+                               const CapturedRun& run) {
     const std::string seconds = seconds_text(limit);
-    return "the tool was ended after " + seconds + (seconds == "1" ? " second" : " seconds") +
-           " (CASERUN_TOOL_TIMEOUT); stdout=" + decode_utf8_lossy(run.stdout_bytes) +
+    const std::string span = seconds + (seconds == "1" ? " second" : " seconds") + " (" +
+                             std::string(tool_time_limit_source()) + ")";
+    const std::string what =
+        ending == RunEnding::output_held
+            ? "the tool exited, but a process it started kept its output open past " + span
+            : "the tool was ended after " + span;
+    return what + "; stdout=" + decode_utf8_lossy(run.stdout_bytes) +
            " stderr=" + decode_utf8_lossy(run.stderr_bytes);
 }
 
@@ -48,7 +57,9 @@ PlatformResult<CapturedRun> run_captured(const LaunchDescription& description) {
     if (run_stop_requested())
         return err(PlatformError::fixed(ErrorKind::Interrupted, "the run is stopping"));
     const std::optional<std::chrono::nanoseconds> limit = tool_time_limit();
-    PlatformResult<StartedTool> started = start_tool(description, limit.has_value());
+    // Every tool leads a group of its own, so that a stop or the bound ends it with what it
+    // started; the suite's own interrupt handling passes a terminal's ctrl-c on that way.
+    PlatformResult<StartedTool> started = start_tool(description, true);
     if (!started)
         return err(std::move(started).error());
     PlatformResult<DrivenRun> driven =
@@ -57,8 +68,8 @@ PlatformResult<CapturedRun> run_captured(const LaunchDescription& description) {
         return err(std::move(driven).error());
     if (driven->ending == RunEnding::out_of_memory)
         fail("failed to capture the tool's output: memory allocation failed");
-    if (driven->ending == RunEnding::timed_out)
-        fail(time_limit_message(*limit, driven->run));
+    if (driven->ending == RunEnding::timed_out || driven->ending == RunEnding::output_held)
+        fail(time_limit_message(driven->ending, *limit, driven->run));
     return std::move(driven->run);
 }
 

@@ -20,6 +20,10 @@ enum class RunEnding {
     out_of_memory,
     /// The time limit passed: the tool was ended and reaped; the run holds what it wrote.
     timed_out,
+    /// The tool exited by itself, but a process it started still held its outputs open when
+    /// the time limit passed; that process was ended where the platform allows (POSIX: with
+    /// the tool's group), and the run holds what was written.
+    output_held,
 };
 
 /// A run driven to its end: how it ended and what it captured.

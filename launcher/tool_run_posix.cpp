@@ -20,6 +20,7 @@
 #include "base/chunked_bytes.h"
 #include "base/posix_calls_posix.h"
 #include "base/run_stop.h"
+#include "base/tool_time_limit.h"
 #include "launcher/tool_run.h"
 
 namespace caserun {
@@ -201,6 +202,7 @@ PlatformResult<DrivenRun> drive_until_reaped(StartedTool& tool,
     OutputDrain output{tool.output, {}};
     OutputDrain error{tool.error, {}};
     bool timed_out = false;
+    bool output_held = false;
     {
         std::optional<SigpipeGuard> sigpipe;
         if (tool.input.is_open())
@@ -231,6 +233,9 @@ PlatformResult<DrivenRun> drive_until_reaped(StartedTool& tool,
                 break;
             }
             if (!give_up && deadline && now >= *deadline) {
+                // Told apart from a tool that ran long: one that had exited by itself.
+                const PlatformResult<bool> exited = guard.exited_by(now);
+                output_held = exited.ok() && exited.value();
                 tool.process.end();
                 timed_out = true;
             }
@@ -266,7 +271,10 @@ PlatformResult<DrivenRun> drive_until_reaped(StartedTool& tool,
     PlatformResult<std::uint32_t> status = guard.reap();
     if (!status)
         return err(std::move(status).error());
-    return DrivenRun{timed_out ? RunEnding::timed_out : RunEnding::finished,
+    const RunEnding ending = !timed_out    ? RunEnding::finished
+                             : output_held ? RunEnding::output_held
+                                           : RunEnding::timed_out;
+    return DrivenRun{ending,
                      {status.value(), CapturedBytes(std::move(output.bytes)),
                       CapturedBytes(std::move(error.bytes))}};
 }
@@ -279,7 +287,7 @@ PlatformResult<DrivenRun> drive_tool(StartedTool& tool, const std::optional<std:
     try {
         std::optional<Clock::time_point> deadline;
         if (limit)
-            deadline = Clock::now() + std::chrono::ceil<Clock::duration>(*limit);
+            deadline = tool_deadline(*limit);
         return drive_until_reaped(tool, input, deadline, guard);
     } catch (const std::bad_alloc&) {
         // The buffers are gone with the frame that threw; the guard ends and reaps the tool.

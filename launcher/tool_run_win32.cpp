@@ -12,6 +12,7 @@
 #include "base/case_abort.h"
 #include "base/chunked_bytes.h"
 #include "base/run_stop.h"
+#include "base/tool_time_limit.h"
 #include "base/win32_headers.h"
 #include "base/write_all.h"
 #include "launcher/launch_seams.h"
@@ -256,6 +257,19 @@ Woken wait_for(HANDLE done, HANDLE attention, std::optional<Clock::time_point> d
     }
 }
 
+// Waits until every one of `drains` is set, `attention` is set or the deadline (if any) has
+// passed; `done` when the drains are.
+Woken wait_for_drains(std::vector<HANDLE> drains, HANDLE attention,
+                      std::optional<Clock::time_point> deadline) {
+    while (!drains.empty()) {
+        const Woken woken = wait_for(drains.back(), attention, deadline);
+        if (woken != Woken::done)
+            return woken;
+        drains.pop_back();
+    }
+    return Woken::done;
+}
+
 std::shared_ptr<PipeJob> make_job(PipeEnd pipe, HANDLE attention) {
     auto job = std::make_shared<PipeJob>();
     job->pipe = std::move(pipe);
@@ -286,8 +300,12 @@ PlatformResult<DrivenRun> drive_with_threads(StartedTool& tool,
     threads.start(output, reader_body(output));
     threads.start(error, reader_body(error));
 
-    // The handle stays open until the run returns, after the watch is gone.
-    const RunStopWatch stop_watch = watch_run_stop([&tool] { tool.process.end(); });
+    // The handle stays open until the run returns, after the watch is gone. The stop wakes
+    // the case's thread too, wherever it waits.
+    const RunStopWatch stop_watch = watch_run_stop([&tool, &attention] {
+        tool.process.end();
+        attention.set();
+    });
     bool ended = false;
     bool timed_out = false;
     if (writer) {
@@ -319,11 +337,24 @@ PlatformResult<DrivenRun> drive_with_threads(StartedTool& tool,
         threads.detach_all();
         return err(std::move(status).error());
     }
+    // The tool has exited by itself; a process it started may still hold its outputs. The
+    // bound and the stop hold until both are drained, as they hold for the tool.
+    bool output_held = false;
+    if (!ended) {
+        const Woken woken = wait_for_drains({output->finished.handle(), error->finished.handle()},
+                                            attention.handle(), deadline);
+        ended = woken != Woken::done;
+        output_held = woken == Woken::deadline;
+        timed_out = output_held;
+    }
     // A stop has ended the tool as well; what it started may hold the pipes on.
     threads.join_all(ended || run_stop_requested());
     if (output->out_of_memory || error->out_of_memory)
         return DrivenRun{RunEnding::out_of_memory, {}};
-    return DrivenRun{timed_out ? RunEnding::timed_out : RunEnding::finished,
+    const RunEnding ending = !timed_out    ? RunEnding::finished
+                             : output_held ? RunEnding::output_held
+                                           : RunEnding::timed_out;
+    return DrivenRun{ending,
                      {status.value(), CapturedBytes(std::move(output->output)),
                       CapturedBytes(std::move(error->output))}};
 }
@@ -342,7 +373,7 @@ PlatformResult<DrivenRun> drive_tool(StartedTool& tool, const std::optional<std:
     try {
         std::optional<Clock::time_point> deadline;
         if (limit)
-            deadline = Clock::now() + std::chrono::ceil<Clock::duration>(*limit);
+            deadline = tool_deadline(*limit);
         return drive_with_threads(tool, input, deadline, threads, attention);
     } catch (const std::bad_alloc&) {
         // Copying the input or making a job ran out of memory on the case's own thread.

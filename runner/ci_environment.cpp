@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "base/environment.h"
+#include "base/utf8.h"
 #include "runner/decimal.h"
 
 namespace caserun {
@@ -24,6 +25,16 @@ std::optional<std::string> non_empty(const VariableLookup& lookup, std::string_v
     return value;
 }
 
+// A setting that is text: one that is not valid UTF-8 ends the run rather than counting as
+// absent.
+Result<std::optional<std::string>, std::string> non_empty_text(const VariableLookup& lookup,
+                                                               std::string_view name) {
+    std::optional<std::string> value = non_empty(lookup, name);
+    if (value && !is_valid_utf8(*value))
+        return err(std::string(name) + " is not valid UTF-8");
+    return value;
+}
+
 Result<std::uint64_t, std::string> shard_number(std::string_view name, const std::string& value) {
     Result<std::uint64_t, std::string> number = parse_decimal<std::uint64_t>(value);
     if (!number)
@@ -35,8 +46,14 @@ Result<std::uint64_t, std::string> shard_number(std::string_view name, const std
 Result<std::optional<ShardSelection>, std::string> shard_pair(const VariableLookup& lookup,
                                                               std::string_view total_name,
                                                               std::string_view index_name) {
-    const std::optional<std::string> total_text = non_empty(lookup, total_name);
-    const std::optional<std::string> index_text = non_empty(lookup, index_name);
+    Result<std::optional<std::string>, std::string> total_read = non_empty_text(lookup, total_name);
+    if (!total_read)
+        return err(total_read.error());
+    Result<std::optional<std::string>, std::string> index_read = non_empty_text(lookup, index_name);
+    if (!index_read)
+        return err(index_read.error());
+    const std::optional<std::string>& total_text = *total_read;
+    const std::optional<std::string>& index_text = *index_read;
     if (!total_text && !index_text)
         return std::optional<ShardSelection>();
     if (!total_text || !index_text) {
@@ -61,7 +78,10 @@ Result<std::optional<ShardSelection>, std::string> shard_pair(const VariableLook
 
 Result<std::optional<nanoseconds>, std::string> seconds_variable(const VariableLookup& lookup,
                                                                  std::string_view name) {
-    const std::optional<std::string> text = non_empty(lookup, name);
+    Result<std::optional<std::string>, std::string> read = non_empty_text(lookup, name);
+    if (!read)
+        return err(read.error());
+    const std::optional<std::string>& text = *read;
     if (!text)
         return std::optional<nanoseconds>();
     const std::optional<nanoseconds> seconds = parse_seconds(*text);
@@ -103,7 +123,9 @@ std::optional<nanoseconds> parse_seconds(std::string_view text) {
         scale /= 10;
         part += (c - '0') * scale;
     }
-    return nanoseconds(seconds * per_second + part);
+    // A positive value below a nanosecond is the smallest span, never zero (which means none).
+    const bool positive = std::any_of(text.begin(), text.end(), [](char c) { return c > '0'; });
+    return nanoseconds(std::max<std::int64_t>(seconds * per_second + part, positive ? 1 : 0));
 }
 
 Result<CiSettings, std::string> read_ci_settings(const VariableLookup& lookup) {
@@ -121,13 +143,22 @@ Result<CiSettings, std::string> read_ci_settings(const VariableLookup& lookup) {
             return err(engine.error());
         settings.shard = *engine;
     }
+    // Paths are the platform's bytes, whatever they are; the other settings are text.
     settings.shard_status_file = non_empty(lookup, "TEST_SHARD_STATUS_FILE");
-    settings.extra_filter = non_empty(lookup, "TESTBRIDGE_TEST_ONLY");
+    Result<std::optional<std::string>, std::string> filter =
+        non_empty_text(lookup, "TESTBRIDGE_TEST_ONLY");
+    if (!filter)
+        return err(filter.error());
+    settings.extra_filter = *filter;
     settings.premature_exit_file = non_empty(lookup, "TEST_PREMATURE_EXIT_FILE");
     settings.junit_file = non_empty(lookup, "CASERUN_JUNIT_FILE");
     if (!settings.junit_file)
         settings.junit_file = non_empty(lookup, "XML_OUTPUT_FILE");
-    settings.junit_suite_name = non_empty(lookup, "CASERUN_JUNIT_SUITE");
+    Result<std::optional<std::string>, std::string> suite_name =
+        non_empty_text(lookup, "CASERUN_JUNIT_SUITE");
+    if (!suite_name)
+        return err(suite_name.error());
+    settings.junit_suite_name = *suite_name;
 
     Result<std::optional<nanoseconds>, std::string> tool =
         seconds_variable(lookup, "CASERUN_TOOL_TIMEOUT");
@@ -143,7 +174,7 @@ Result<CiSettings, std::string> read_ci_settings(const VariableLookup& lookup) {
 }
 
 Result<CiSettings, std::string> ci_settings_from_environment() {
-    return read_ci_settings([](std::string_view name) { return get_env_text(name); });
+    return read_ci_settings([](std::string_view name) { return get_env_raw(name); });
 }
 
 std::optional<nanoseconds> tool_time_bound(std::optional<nanoseconds> tool_timeout,

@@ -41,18 +41,20 @@ struct CiSettings {
     std::optional<std::chrono::nanoseconds> engine_timeout;
 };
 
-/// Reads a variable as text; nothing when it is absent.
+/// Reads a variable as the platform holds it (see `get_env_raw`); nothing when it is absent.
 using VariableLookup = std::function<std::optional<std::string>(std::string_view name)>;
 
 /// The settings from the variables `lookup` gives, or the text of the error line (without
-/// "error: ") for the first bad value. An empty value counts as absent.
+/// "error: ") for the first bad value. An empty value counts as absent. A path is taken as its
+/// bytes; any other value that is not valid UTF-8 is a bad value.
 Result<CiSettings, std::string> read_ci_settings(const VariableLookup& lookup);
 
 /// `read_ci_settings` over the process's environment.
 Result<CiSettings, std::string> ci_settings_from_environment();
 
 /// Seconds as "12", "0.5" or "1.25" (digits, at most one point, at least one digit) in
-/// nanoseconds; digits past the ninth decimal are dropped and huge values saturate.
+/// nanoseconds; digits past the ninth decimal are dropped (a positive value that leaves
+/// nothing is one nanosecond) and huge values saturate.
 std::optional<std::chrono::nanoseconds> parse_seconds(std::string_view text);
 
 /// The bound of one tool run: `tool_timeout` when set (zero: no bound); else, when the engine

@@ -111,7 +111,8 @@ void CiRun::keep_own_shard(std::vector<CaseDescriptor>& selected) const {
 
 void CiRun::bound_tool_runs(std::size_t cases, std::size_t workers) const {
     set_tool_time_limit(
-        tool_time_bound(settings_.tool_timeout, settings_.engine_timeout, cases, workers));
+        tool_time_bound(settings_.tool_timeout, settings_.engine_timeout, cases, workers),
+        settings_.tool_timeout ? "CASERUN_TOOL_TIMEOUT" : "TEST_TIMEOUT");
 }
 
 std::unique_ptr<RunEventSink> CiRun::observe(RunEventSink& inner) {

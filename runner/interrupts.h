@@ -1,7 +1,7 @@
 #pragma once
-// Interrupts of a run (POSIX: SIGINT and SIGTERM; Windows: Ctrl+C, Ctrl+Break and closing the
-// console): the run stops, the running cases end and remove their scratch homes, and only then
-// does the process end as the interrupt would have ended it.
+// Interrupts of a run (POSIX: SIGINT, SIGTERM, SIGHUP and SIGQUIT; Windows: Ctrl+C, Ctrl+Break
+// and closing the console): the run stops, the running cases end and remove their scratch
+// homes, and only then does the process end as the interrupt would have ended it.
 
 namespace caserun {
 

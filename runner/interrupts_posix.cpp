@@ -13,6 +13,7 @@
 
 #include "base/native_thread.h"
 #include "base/posix_calls_posix.h"
+#include "base/process_tree.h"
 #include "runner/interrupts.h"
 #include "runner/report/report_file.h"
 #include "runner/running_cases.h"
@@ -39,6 +40,7 @@ void on_interrupt_signal(int signal) {
 }
 
 [[noreturn]] void end_by_signal(int signal) {
+    end_process_tree();
     struct sigaction action = {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
@@ -77,7 +79,9 @@ void handle_interrupts() {
     if (!watcher)
         return;
     watcher.value().detach();
-    for (const int signal : {SIGINT, SIGTERM}) {
+    // A closed terminal (SIGHUP) and a terminal's quit key (SIGQUIT) end the run as the
+    // interrupt and a CI cancel do.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         struct sigaction previous = {};
         if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN)
             continue;

@@ -75,6 +75,8 @@ void run_test_table(TestTable table) {
         exit_with_error_line("error: " + refused->text);
     }
     RunConfig& config = std::get<RunConfig>(outcome);
+    // Before the first file of the run exists, so that an interrupt finds and removes it.
+    handle_interrupts();
     Result<std::unique_ptr<CiRun>, std::string> started =
         CiRun::start(config, arguments.empty() ? std::string() : arguments.front());
     if (!started)
@@ -94,7 +96,6 @@ void run_test_table(TestTable table) {
         return;
     }
 
-    handle_interrupts();
     std::optional<CaptureHooks> hooks;
     if (!config.no_capture)
         hooks.emplace();

@@ -1,12 +1,15 @@
 // The suite's process on POSIX: the arguments come from `main`, a closed report pipe must
 // become a write error instead of a signal, and the tools must be waited for.
 
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
+#include "base/process_tree.h"
 #include "runner/this_process.h"
 
 namespace caserun {
@@ -19,9 +22,24 @@ char** argument_vector = nullptr;
 // the tools that cases start, whereas a handler is reset to the default there.
 void ignore_broken_pipe(int) {}
 
+// A standard stream closed at start would be taken by the next file the suite opens (a
+// report, a pipe), which would then receive what is meant for the stream: each closed one is
+// /dev/null instead, as the C start-up of a set-user-id program makes it.
+void open_closed_standard_streams() {
+    for (int stream = 0; stream < 3; ++stream) {
+        if (::fcntl(stream, F_GETFD) == -1 && errno == EBADF) {
+            // The lowest free number: this stream's, since those below it are open by now.
+            const int null = ::open("/dev/null", O_RDWR);
+            if (null != stream && null != -1)
+                ::close(null);
+        }
+    }
+}
+
 }  // namespace
 
 void prepare_this_process(int argc, char** argv) {
+    open_closed_standard_streams();
     argument_count = argc;
     argument_vector = argv;
     struct sigaction action = {};
@@ -35,6 +53,7 @@ void prepare_this_process(int argc, char** argv) {
     child_default.sa_handler = SIG_DFL;
     sigemptyset(&child_default.sa_mask);
     sigaction(SIGCHLD, &child_default, nullptr);
+    keep_process_tree();
 }
 
 std::vector<std::string> process_arguments() {
@@ -59,6 +78,7 @@ std::size_t available_processors() {
 }
 
 void exit_process_abnormally() {
+    end_process_tree();
     std::abort();
 }
 

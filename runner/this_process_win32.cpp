@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "base/executable_path.h"
+#include "base/process_tree.h"
 #include "base/utf16.h"
 #include "base/win32_headers.h"
 #include "runner/split_command_line.h"
@@ -29,6 +30,7 @@ void prepare_this_process(int, char**) {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
+    keep_process_tree();
 }
 
 // Our own splitter gives what `CommandLineToArgvW` gives without importing SHELL32, whose

@@ -17,6 +17,27 @@ std::filesystem::path utf8_path(const std::string& text) {
 
 }  // namespace
 
+std::string settings_path_text(const std::string& path) {
+    std::string text;
+    text.reserve(path.size());
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            text += '/';
+        } else if (c == '"') {
+            text += "\\\"";
+        } else if (byte < 0x20) {
+            static constexpr char digits[] = "0123456789abcdef";
+            text += "\\u00";
+            text += digits[byte >> 4];
+            text += digits[byte & 0xF];
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
 std::string settings_tool_path(const std::string& build_path) {
     const std::optional<std::string> suite = own_executable_path();
     if (!suite)

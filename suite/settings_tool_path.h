@@ -13,4 +13,8 @@ namespace caserun {
 /// otherwise the `vorn` beside the running suite.
 std::string settings_tool_path(const std::string& build_path);
 
+/// A tool path as the settings file writes it inside a JSON string: every backslash a forward
+/// slash, `"` and the control characters escaped, every other byte as it is.
+std::string settings_path_text(const std::string& path);
+
 }  // namespace caserun

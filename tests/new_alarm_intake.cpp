@@ -17,7 +17,7 @@ using namespace caserun;
 // The settings file names the `vorn` built beside the suite, whichever copy the cases start.
 static std::string settings_text() {
     std::string path = VORN_BUILD_PATH;
-    std::replace(path.begin(), path.end(), '\\', '/');
+    path = settings_path_text(path);
     return R"({"env":{"VORN":")" + path + R"(","LIVE":")" + path + R"( live"},"hooks":{}})";
 }
 

@@ -58,5 +58,23 @@ TEST_F(ToolRunStop, ARunningToolIsEndedAndTheRunReturns) {
     EXPECT_FALSE(child_processes_remain());
 }
 
+// The tool exits at once, but a process it started would hold its outputs for a minute and
+// then write more: the stop cuts the drain as it does for a running tool (POSIX: the stop ends
+// the tool's group, the holder with it; Windows: the drain is cut after a short grace).
+TEST_F(ToolRunStop, AProcessTheToolStartedDoesNotHoldTheStop) {
+    const CapturedRun run =
+        run_then_stop(double_launch({{"DOUBLE_STDOUT_HEX", tool_double::to_hex("early")},
+                                     {"DOUBLE_SLEEP_MS", "0"},
+                                     {"DOUBLE_GRANDCHILD_MS", "60000"},
+                                     {"DOUBLE_GRANDCHILD_STDOUT_HEX", tool_double::to_hex("late")},
+                                     {"DOUBLE_GRANDCHILD_PID_FILE", files_.path("grandchild")}}));
+    EXPECT_EQ(run.stdout_bytes, "early");
+    EXPECT_FALSE(child_processes_remain());
+    if (const std::string grandchild = read_whole_file(files_.path("grandchild"));
+        !grandchild.empty()) {
+        end_process(std::stoull(grandchild));
+    }
+}
+
 }  // namespace
 }  // namespace caserun::testing

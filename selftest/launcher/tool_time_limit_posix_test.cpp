@@ -67,7 +67,8 @@ bool process_ends_soon(const std::string& pid) {
 }
 
 // The tool exits at once, but a process it started holds the pipes for a minute: the limit ends
-// that process too, since the tool leads a group of its own.
+// that process too, since the tool leads a group of its own, and the message says that the
+// tool itself had exited.
 TEST_F(ToolTimeLimitPosix, EndsWhatTheToolStartedToo) {
     ToolFiles files;
     const LaunchDescription description =
@@ -75,7 +76,8 @@ TEST_F(ToolTimeLimitPosix, EndsWhatTheToolStartedToo) {
                        {"DOUBLE_GRANDCHILD_MS", "60000"},
                        {"DOUBLE_GRANDCHILD_PID_FILE", files.path("grandchild")}});
     EXPECT_EQ(ended_run_message(description, 1s),
-              "the tool was ended after 1 second (CASERUN_TOOL_TIMEOUT); stdout=early stderr=");
+              "the tool exited, but a process it started kept its output open past 1 second "
+              "(CASERUN_TOOL_TIMEOUT); stdout=early stderr=");
     EXPECT_FALSE(child_processes_remain());
     const std::string grandchild = read_whole_file(files.path("grandchild"));
     ASSERT_FALSE(grandchild.empty());

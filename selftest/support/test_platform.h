@@ -3,6 +3,7 @@
 // (`test_platform_posix_test.cpp`, `test_platform_win32_test.cpp`).
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,5 +34,8 @@ int thread_error_code();
 /// POSIX: whether the test process has a child that was not reaped. Windows: false, since a
 /// process handle left open shows in `open_handle_count`.
 bool child_processes_remain();
+
+/// Ends process `id` at once, if it still runs: for a grandchild a test left on purpose.
+void end_process(std::uint64_t id);
 
 }  // namespace caserun::testing

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -59,6 +60,10 @@ int thread_error_code() {
 bool child_processes_remain() {
     errno = 0;
     return !(::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD);
+}
+
+void end_process(std::uint64_t id) {
+    ::kill(static_cast<pid_t>(id), SIGKILL);
 }
 
 }  // namespace caserun::testing

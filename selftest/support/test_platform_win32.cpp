@@ -79,4 +79,12 @@ bool child_processes_remain() {
     return false;
 }
 
+void end_process(std::uint64_t id) {
+    const HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(id));
+    if (process != nullptr) {
+        TerminateProcess(process, 1);
+        CloseHandle(process);
+    }
+}
+
 }  // namespace caserun::testing

@@ -64,6 +64,10 @@ enum class Hostile {
     // Once the tool runs, and before it writes, the suite's address space is limited to what
     // it uses then and a little more.
     memory_limit,
+    // Waits until every process of every case runs, then kills the suite (SIGKILL), or the
+    // process group it leads, as test engines end a test that ran too long.
+    kill_suite,
+    kill_suite_group,
 };
 
 // Who runs the suite, and where.
@@ -92,11 +96,18 @@ struct FaultRow {
     // Either an exit code or the signal that ended the suite.
     int exit_code = -1;
     int killed_by = 0;
-    // A second interrupt ends the suite at once: its tools and homes are still there.
+    // A second interrupt ends the suite at once: its homes are still there.
     bool ends_at_once = false;
+    // The processes each tool's double records: itself, and the grandchildren it starts.
+    std::size_t processes_per_tool = 1;
+    // The standard streams the suite starts with closed.
+    std::vector<int> closed_streams;
     Runner runner = Runner::as_is;
-    // The run is asked for a JUnit file in a directory of its own.
+    // The run is asked for a JUnit file in a directory of its own, under this name.
     bool junit_file = false;
+    std::string junit_name = "junit.xml";
+    // The run ends normally, and the file holds a whole JUnit document and nothing else.
+    bool junit_document = false;
     // What may stay in the temporary directory, each home's name shown as "<home>".
     std::vector<std::string> left_behind;
 };
@@ -205,9 +216,146 @@ std::vector<FaultRow> fault_rows() {
         row.ends_at_once = second != 0;
         row.junit_file = !row.ends_at_once;
         if (row.ends_at_once) {
-            row.env.push_back({"DOUBLE_SLEEP_MS", "60000"});
+            row.env.push_back({"DOUBLE_SLEEP_MS", "600000"});
             row.env.push_back({"CASERUN_TEST_HOLD_INTERRUPTS", "1"});
         }
+        rows.push_back(row);
+    }
+    // Each tool starts a grandchild in its own group that holds the outputs, and a daemon that
+    // left its group and session: every way the suite ends that it sees ends them all.
+    const Settings starting_more = {{"DOUBLE_GRANDCHILD_MS", "60000"},
+                                    {"DOUBLE_DAEMON_MS", "60000"}};
+    {
+        FaultRow row =
+            make_row("FailFastEndsWhatTheToolsStarted",
+                     {"--test-threads", "3", "-Z", "unstable-options", "--fail-fast"},
+                     with(quick, {{"CASERUN_UNSTABLE", "1"}, {"DOUBLE_DAEMON_MS", "60000"}}));
+        row.processes_per_tool = 2;
+        row.expected_stdout =
+            running_three +
+            failed_one("message_file_body_accepted",
+                       panic_block("message_file_body_accepted", "fail(\"expected scheduled",
+                                   "expected scheduled status; stderr="),
+                       0);
+        row.exit_code = 101;
+        rows.push_back(row);
+    }
+    for (const auto& [label, signal] : {std::pair{"SigintEndsWhatTheToolsStarted", SIGINT},
+                                        std::pair{"SigtermEndsWhatTheToolsStarted", SIGTERM},
+                                        std::pair{"SighupEndsTheRunAsAnInterrupt", SIGHUP},
+                                        std::pair{"SigquitEndsTheRunAsAnInterrupt", SIGQUIT}}) {
+        FaultRow row = make_row(label, {"--test-threads", "3"}, starting_more);
+        row.hostile = Hostile::interrupt;
+        row.first_signal = signal;
+        row.processes_per_tool = 3;
+        row.expected_stdout = running_three;
+        row.killed_by = signal;
+        row.junit_file = true;
+        rows.push_back(row);
+    }
+    for (const auto& [label, hostile] :
+         {std::pair{"SuiteKilledOutright", Hostile::kill_suite},
+          std::pair{"SuiteProcessGroupKilledOutright", Hostile::kill_suite_group}}) {
+        // With a bound, as an engine that kills sets one; every process would live far longer
+        // than the test waits for it to end.
+        FaultRow row = make_row(label, {"--test-threads", "3"},
+                                {{"DOUBLE_SLEEP_MS", "600000"},
+                                 {"DOUBLE_GRANDCHILD_MS", "600000"},
+                                 {"CASERUN_TOOL_TIMEOUT", "900"}});
+        row.hostile = hostile;
+        row.processes_per_tool = 2;
+        row.expected_stdout = running_three;
+        row.killed_by = SIGKILL;
+        rows.push_back(row);
+    }
+    {
+        // The console report goes nowhere; it never lands in the JUnit file.
+        FaultRow row = make_row("StdoutClosedWithAJunitFile", {"--test-threads", "1"});
+        row.real_tool = true;
+        row.closed_streams = {1};
+        row.junit_file = true;
+        row.junit_document = true;
+        row.exit_code = 0;
+        rows.push_back(row);
+    }
+    {
+        // The failure's report to standard error goes nowhere; it is never taken for an
+        // interrupt.
+        FaultRow row = make_row("StdinAndStderrClosedWithoutCapture",
+                                {"--test-threads", "1", "--no-capture", "stdin"},
+                                {{"DOUBLE_EXIT_CODE", "1"}, {"DOUBLE_SLEEP_MS", "0"}});
+        row.closed_streams = {0, 2};
+        row.expected_stdout =
+            "\nrunning 1 test\ntest stdin_body_accepted ... FAILED\n\nfailures:\n\nfailures:\n"
+            "    stdin_body_accepted\n\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; 0 "
+            "measured; 2 filtered out; finished in 0.00s\n\n";
+        row.exit_code = 101;
+        rows.push_back(row);
+    }
+    {
+        // A bound beyond what the clock holds is no bound.
+        FaultRow row = make_row("ToolTimeoutTooLargeIsNoBound", {"--test-threads", "1"},
+                                {{"CASERUN_TOOL_TIMEOUT", "99999999999"}});
+        row.real_tool = true;
+        row.expected_stdout = running_three + all_passed;
+        row.exit_code = 0;
+        rows.push_back(row);
+    }
+    // The bound's message names the setting it came from, and tells a tool that ran too long
+    // from one that exited while a process it started kept its output open.
+    const auto ended_block = [](const std::string& message) {
+        return "---- stdin_body_accepted stdout ----\n\nthread 'stdin_body_accepted' (1) "
+               "panicked at launcher/run_captured.cpp:72:13:\n" +
+               message +
+               "; stdout= stderr=\nnote: run with `CASERUN_BACKTRACE=1` environment variable to "
+               "display a backtrace\n\n";
+    };
+    for (const auto& [label, settings, processes, message] :
+         {std::tuple{
+              "ToolTimeoutBelowTheClockIsTheSmallestBound",
+              Settings{{"DOUBLE_SLEEP_MS", "60000"}, {"CASERUN_TOOL_TIMEOUT", "0.0000000001"}}, 1,
+              "the tool was ended after 0.001 seconds (CASERUN_TOOL_TIMEOUT)"},
+          std::tuple{"BoundFromTheEngineIsNamed",
+                     Settings{{"DOUBLE_SLEEP_MS", "60000"}, {"TEST_TIMEOUT", "1"}}, 1,
+                     "the tool was ended after 0.9 seconds (TEST_TIMEOUT)"},
+          std::tuple{"ToolExitedButItsOutputStayedOpen",
+                     Settings{{"DOUBLE_SLEEP_MS", "0"},
+                              {"DOUBLE_GRANDCHILD_MS", "60000"},
+                              {"CASERUN_TOOL_TIMEOUT", "1"}},
+                     2,
+                     "the tool exited, but a process it started kept its output open past 1 "
+                     "second (CASERUN_TOOL_TIMEOUT)"}}) {
+        FaultRow row = make_row(label, {"--test-threads", "1", "stdin"}, settings);
+        row.processes_per_tool = static_cast<std::size_t>(processes);
+        row.expected_stdout =
+            "\nrunning 1 test\n" + failed_one("stdin_body_accepted", ended_block(message), 2);
+        row.exit_code = 101;
+        rows.push_back(row);
+    }
+    // A setting that is text but not valid UTF-8 ends the run, naming the variable.
+    for (const auto& [label, settings, name] :
+         {std::tuple{"FilterNotText", Settings{{"TESTBRIDGE_TEST_ONLY", "stdin\xff"}},
+                     "TESTBRIDGE_TEST_ONLY"},
+          std::tuple{"ToolTimeoutNotText", Settings{{"CASERUN_TOOL_TIMEOUT", "\xff"}},
+                     "CASERUN_TOOL_TIMEOUT"},
+          std::tuple{"ShardTotalNotText",
+                     Settings{{"CASERUN_TOTAL_SHARDS", "\xff"}, {"CASERUN_SHARD_INDEX", "0"}},
+                     "CASERUN_TOTAL_SHARDS"}}) {
+        FaultRow row = make_row(label, {"--test-threads", "1"}, settings);
+        row.real_tool = true;
+        row.expected_stderr = "error: " + std::string(name) + " is not valid UTF-8\n";
+        row.exit_code = 101;
+        rows.push_back(row);
+    }
+    {
+        // A path is the system's bytes, whatever they are.
+        FaultRow row = make_row("JunitPathNotText", {"--test-threads", "1"});
+        row.real_tool = true;
+        row.junit_file = true;
+        row.junit_name = "\xff.xml";
+        row.junit_document = true;
+        row.expected_stdout = running_three + all_passed;
+        row.exit_code = 0;
         rows.push_back(row);
     }
     {
@@ -218,7 +366,7 @@ std::vector<FaultRow> fault_rows() {
             "\nrunning 1 test\n" +
             failed_one("stdin_body_accepted",
                        "---- stdin_body_accepted stdout ----\n\nthread 'stdin_body_accepted' (1) "
-                       "panicked at launcher/run_captured.cpp:61:13:\nthe tool was ended after 1 "
+                       "panicked at launcher/run_captured.cpp:72:13:\nthe tool was ended after 1 "
                        "second (CASERUN_TOOL_TIMEOUT); stdout= stderr=\nnote: run with "
                        "`CASERUN_BACKTRACE=1` environment variable to display a backtrace\n\n",
                        2);
@@ -289,7 +437,7 @@ std::vector<FaultRow> fault_rows() {
             "\nrunning 1 test\n" +
             failed_one("stdin_body_accepted",
                        "---- stdin_body_accepted stdout ----\n\nthread 'stdin_body_accepted' (1) "
-                       "panicked at launcher/run_captured.cpp:59:13:\nfailed to capture the tool's "
+                       "panicked at launcher/run_captured.cpp:70:13:\nfailed to capture the tool's "
                        "output: memory allocation failed\nnote: run with `CASERUN_BACKTRACE=1` "
                        "environment variable to display a backtrace\n\n",
                        2);
@@ -502,7 +650,7 @@ class FaultTable : public ::testing::TestWithParam<FaultRow> {
         if (row.hostile == Hostile::memory_limit)
             settings.push_back({"DOUBLE_WRITE_AFTER_FILE", write_file().string()});
         if (row.junit_file)
-            settings.push_back({"CASERUN_JUNIT_FILE", (reports() / "junit.xml").string()});
+            settings.push_back({"CASERUN_JUNIT_FILE", (reports() / row.junit_name).string()});
         Settings overrides = row.env;
         if (row.hostile == Hostile::bare_tool_name) {
             overrides.push_back({"CASERUN_BIN_vorn", "vorn"});
@@ -586,6 +734,13 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
     if (child == 0) {
         ::dup2(out[1], 1);
         ::dup2(error[1], 2);
+        for (const int stream : row.closed_streams)
+            ::close(stream);
+        if (row.hostile == Hostile::kill_suite_group)
+            ::setpgid(0, 0);
+        // A row that ends the suite by SIGQUIT leaves no core file.
+        const rlimit no_core{0, 0};
+        ::setrlimit(RLIMIT_CORE, &no_core);
         ::signal(SIGINT, SIG_DFL);
         ::signal(SIGTERM, SIG_DFL);
         ::signal(SIGCHLD, row.hostile == Hostile::sigchld_ignored ? SIG_IGN : SIG_DFL);
@@ -608,7 +763,9 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
 
     std::string error_text;
     std::thread error_reader([&] { error_text = read_all(error[0]); });
-    const auto all_tools_run = [&] { return recorded_pids(pids()).size() == tools_of(row); };
+    const auto all_tools_run = [&] {
+        return recorded_pids(pids()).size() == tools_of(row) * row.processes_per_tool;
+    };
     std::string out_text;
     if (row.hostile == Hostile::close_report_mid_run) {
         char buffer[4096];
@@ -644,18 +801,16 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
             ::kill(child, row.second_signal);
         }
     }
+    if (row.hostile == Hostile::kill_suite || row.hostile == Hostile::kill_suite_group) {
+        EXPECT_TRUE(eventually(all_tools_run));
+        ::kill(row.hostile == Hostile::kill_suite_group ? -child : child, SIGKILL);
+    }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     const std::vector<Recorded> tools = recorded_pids(pids());
     bool tools_left = false;
     for (const Recorded& tool : tools)
         tools_left = tools_left || process_alive(tool);
-    if (row.ends_at_once) {
-        for (const Recorded& tool : tools) {
-            if (process_alive(tool))
-                ::kill(static_cast<pid_t>(tool.pid), SIGKILL);
-        }
-    }
     out_reader.join();
     error_reader.join();
     ::close(error[0]);
@@ -677,15 +832,33 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
         << out_text.substr(0, 2000) << "\n--- expected ---\n"
         << row.expected_stdout.substr(0, 2000);
     EXPECT_EQ(error_text, row.expected_stderr);
-    if (row.ends_at_once) {
-        EXPECT_EQ(tools.size(), 3u);
-        EXPECT_TRUE(tools_left) << "the second interrupt waited for the tools";
+    const bool ends_outright = row.ends_at_once || row.hostile == Hostile::kill_suite ||
+                               row.hostile == Hostile::kill_suite_group;
+    if (ends_outright) {
+        // The suite did not wait for its cases (their homes are still there); the keeper
+        // ends the tools, with all they started, after it.
+        EXPECT_EQ(tools.size(), tools_of(row) * row.processes_per_tool);
+        EXPECT_EQ(left_in(temporary()).empty(), false) << "the suite waited for its cases";
+        EXPECT_TRUE(eventually([&] {
+            return std::none_of(tools.begin(), tools.end(), process_alive);
+        })) << "tools left running";
     } else {
         EXPECT_EQ(left_in(temporary()), row.left_behind) << "scratch homes left behind";
         EXPECT_FALSE(tools_left) << "tools left running";
     }
     EXPECT_TRUE(fs::exists(outside() / "keep.txt")) << "a file outside the home was taken";
-    if (row.junit_file && !row.ends_at_once) {
+    // Whatever the suite left, the test does not.
+    for (const Recorded& tool : tools) {
+        if (process_alive(tool))
+            ::kill(static_cast<pid_t>(tool.pid), SIGKILL);
+    }
+    if (row.junit_document) {
+        const std::string document = read_whole_file((reports() / row.junit_name).string());
+        EXPECT_TRUE(document.starts_with("<?xml") && document.ends_with("</testsuites>\n") &&
+                    document.find("running 3 tests") == std::string::npos)
+            << document;
+        EXPECT_EQ(left_in(reports()), std::vector<std::string>{"<home>"}) << "one file only";
+    } else if (row.junit_file && !ends_outright) {
         EXPECT_TRUE(fs::is_empty(reports())) << "a report file of the interrupted run was left";
     }
 }

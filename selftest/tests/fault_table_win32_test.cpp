@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "helpers/tool_double/record_format.h"
 #include "support/double_runs.h"
 #include "support/test_paths.h"
+#include "support/test_platform.h"
 #include "tests/cases_file.h"
 #include "tests/fault_doubles.h"
 #include "tests/fault_rows.h"
@@ -55,6 +57,8 @@ struct FaultRow {
     std::string expected_stdout;
     std::string expected_stderr;
     DWORD exit_code = 0;
+    // The processes each tool's double records: itself, and the grandchildren it starts.
+    std::size_t processes_per_tool = 1;
 };
 
 void PrintTo(const FaultRow& row, std::ostream* out) {
@@ -126,8 +130,46 @@ std::vector<FaultRow> fault_rows() {
             "\nrunning 1 test\n" +
             failed_one("stdin_body_accepted",
                        "---- stdin_body_accepted stdout ----\n\nthread 'stdin_body_accepted' (1) "
-                       "panicked at launcher\\run_captured.cpp:59:13:\nfailed to capture the "
+                       "panicked at launcher\\run_captured.cpp:70:13:\nfailed to capture the "
                        "tool's output: memory allocation failed\nnote: run with "
+                       "`CASERUN_BACKTRACE=1` environment variable to display a backtrace\n\n",
+                       2);
+        row.exit_code = 101;
+        rows.push_back(row);
+    }
+    {
+        // Each tool starts a process that holds none of its streams: the suite's end ends it.
+        FaultRow row = make_row("FailFastEndsWhatTheToolsStarted",
+                                {"--test-threads", "3", "-Z", "unstable-options", "--fail-fast"},
+                                {{"DOUBLE_QUICK_ARG", "--message-file"},
+                                 {"CASERUN_UNSTABLE", "1"},
+                                 {"DOUBLE_DAEMON_MS", "600000"}});
+        row.processes_per_tool = 2;
+        row.expected_stdout =
+            running_three +
+            failed_one("message_file_body_accepted",
+                       panic_block("message_file_body_accepted", "fail(\"expected scheduled",
+                                   "expected scheduled status; stderr="),
+                       0);
+        row.exit_code = 101;
+        rows.push_back(row);
+    }
+    {
+        // The tool exits at once; a process it started holds its outputs: the bound still
+        // holds, the message says what happened, and the suite's end ends that process.
+        FaultRow row =
+            make_row("ToolExitedButItsOutputStayedOpen", {"--test-threads", "1", "stdin"},
+                     {{"DOUBLE_SLEEP_MS", "0"},
+                      {"DOUBLE_GRANDCHILD_MS", "600000"},
+                      {"CASERUN_TOOL_TIMEOUT", "2"}});
+        row.processes_per_tool = 2;
+        row.expected_stdout =
+            "\nrunning 1 test\n" +
+            failed_one("stdin_body_accepted",
+                       "---- stdin_body_accepted stdout ----\n\nthread 'stdin_body_accepted' (1) "
+                       "panicked at launcher\\run_captured.cpp:72:13:\nthe tool exited, but a "
+                       "process it started kept its output open past 2 seconds "
+                       "(CASERUN_TOOL_TIMEOUT); stdout= stderr=\nnote: run with "
                        "`CASERUN_BACKTRACE=1` environment variable to display a backtrace\n\n",
                        2);
         row.exit_code = 101;
@@ -341,10 +383,17 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
         << row.expected_stdout.substr(0, 2000);
     EXPECT_EQ(error_text, row.expected_stderr);
     EXPECT_TRUE(fs::is_empty(temporary())) << "scratch homes left behind";
-    bool tools_left = false;
-    for (const Recorded& tool : recorded_pids(pids()))
-        tools_left = tools_left || process_alive(tool);
-    EXPECT_FALSE(tools_left) << "tools left running";
+    // The system ends what is left in the suite's job as the suite's handle to it closes.
+    const std::vector<Recorded> tools = recorded_pids(pids());
+    EXPECT_TRUE(eventually([&] { return std::none_of(tools.begin(), tools.end(), process_alive); }))
+        << "tools left running";
+    if (row.processes_per_tool > 1)
+        EXPECT_GT(tools.size(), 1u) << "the grandchildren did not start";
+    // Whatever the suite left, the test does not.
+    for (const Recorded& tool : tools) {
+        if (process_alive(tool))
+            end_process(tool.pid);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FaultTable, ::testing::ValuesIn(fault_rows()), ByLabel());

@@ -20,6 +20,10 @@ std::string platform_facts(int argc, char** argv);
 /// Starts a copy of this program as a grandchild that shares the output streams and runs
 /// `run_grandchild`; does not wait for it.
 void start_grandchild();
+/// Starts a copy of this program as a grandchild that holds none of the tool's streams (POSIX:
+/// in a session of its own, its standard streams on /dev/null; Windows: detached, inheriting no
+/// handle) and runs `run_grandchild` as a daemon; does not wait for it.
+void start_daemon();
 void sleep_ms(std::uint32_t milliseconds);
 /// POSIX: binds the directory `source` at `point`, which is made first. Windows: does nothing.
 void bind_directory(const std::string& source, const std::string& point);
@@ -33,7 +37,9 @@ std::uint64_t process_id();
 /// from a later one that is given the same number.
 std::uint64_t process_start();
 
-/// The grandchild's part: waits DOUBLE_GRANDCHILD_MS, writes DOUBLE_GRANDCHILD_STDOUT_HEX.
+/// The grandchild's part: records its process id as the double does, then waits
+/// DOUBLE_GRANDCHILD_MS and writes DOUBLE_GRANDCHILD_STDOUT_HEX, or as a daemon waits
+/// DOUBLE_DAEMON_MS.
 [[noreturn]] void run_grandchild();
 
 }  // namespace tool_double

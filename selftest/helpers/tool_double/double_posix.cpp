@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -108,6 +109,17 @@ std::string platform_facts(int argc, char** argv) {
 void start_grandchild() {
     if (::fork() == 0)
         run_grandchild();
+}
+
+void start_daemon() {
+    if (::fork() != 0)
+        return;
+    ::setsid();
+    const int null = ::open("/dev/null", O_RDWR);
+    for (int stream = 0; stream < 3; ++stream)
+        ::dup2(null, stream);
+    ::setenv("DOUBLE_ROLE", "daemon", 1);
+    run_grandchild();
 }
 
 void sleep_ms(std::uint32_t milliseconds) {

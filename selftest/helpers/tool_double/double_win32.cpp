@@ -125,6 +125,23 @@ void start_grandchild() {
     SetEnvironmentVariableW(L"DOUBLE_ROLE", nullptr);
 }
 
+void start_daemon() {
+    wchar_t program[32768];
+    GetModuleFileNameW(nullptr, program, 32768);
+    std::wstring command_line = L"\"" + std::wstring(program) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    SetEnvironmentVariableW(L"DOUBLE_ROLE", L"daemon");
+    // No handle of the tool's, no console: it holds nothing the suite waits for.
+    if (CreateProcessW(program, command_line.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS,
+                       nullptr, nullptr, &startup, &process)) {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    SetEnvironmentVariableW(L"DOUBLE_ROLE", nullptr);
+}
+
 void sleep_ms(std::uint32_t milliseconds) {
     Sleep(milliseconds);
 }

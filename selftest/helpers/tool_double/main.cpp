@@ -104,6 +104,11 @@ void run_grandchild() {
     // For the tests that end a tool with everything it started: where to find the grandchild.
     if (std::optional<std::string> path = variable("DOUBLE_GRANDCHILD_PID_FILE"))
         std::ofstream(*path, std::ios::binary) << process_id();
+    record_process_id();
+    if (variable("DOUBLE_ROLE") == "daemon") {
+        sleep_ms(number("DOUBLE_DAEMON_MS"));
+        exit_with(0);
+    }
     sleep_ms(number("DOUBLE_GRANDCHILD_MS"));
     if (std::optional<std::string> hex = variable("DOUBLE_GRANDCHILD_STDOUT_HEX")) {
         write_output(1, from_hex(*hex));
@@ -115,12 +120,14 @@ void run_grandchild() {
 
 int main(int argc, char** argv) {
     using namespace tool_double;
-    if (variable("DOUBLE_ROLE") == "grandchild")
+    if (variable("DOUBLE_ROLE") == "grandchild" || variable("DOUBLE_ROLE") == "daemon")
         run_grandchild();
     record_process_id();
     const bool quick = is_quick(argc, argv);
     if (variable("DOUBLE_GRANDCHILD_MS"))
         start_grandchild();
+    if (variable("DOUBLE_DAEMON_MS"))
+        start_daemon();
 
     std::optional<std::string> input;
     if (variable("DOUBLE_READ_STDIN"))

@@ -5,6 +5,8 @@
 // The double ignores its arguments; its environment says what to do, in this order:
 //   DOUBLE_GRANDCHILD_MS=<ms>   start a grandchild that holds the output pipes for <ms>, then
 //                               writes DOUBLE_GRANDCHILD_STDOUT_HEX to standard output and ends
+//   DOUBLE_DAEMON_MS=<ms>       start a grandchild that holds none of the tool's streams
+//                               (POSIX: in a session of its own), that lives for <ms>
 //   DOUBLE_READ_STDIN=1         read standard input to end of file
 //   DOUBLE_RECORD=<file>        write the record below to <file>
 //   DOUBLE_LEAVE_IN_HOME=<path>=<octal mode>,...   make each directory below $HOME with a
@@ -24,7 +26,8 @@
 // For the suite's fault tests, which need to find every double they caused and to make one
 // case end before the others (read first of all, before the list above):
 //   DOUBLE_PID_DIR=<dir>        create a file in <dir> named after the process id, holding
-//                               `process_start()` in decimal (numbers are reused)
+//                               `process_start()` in decimal (numbers are reused); the
+//                               grandchildren above do the same
 //   DOUBLE_QUICK_ARG=<text>     when one of the arguments is <text>: skip DOUBLE_SLEEP_MS, after
 //   DOUBLE_QUICK_AFTER_FILE=<file>   waiting (when set) until <file> exists
 //

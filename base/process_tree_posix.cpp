@@ -1,0 +1,214 @@
+// The process tree on POSIX. The suite is a child subreaper (Linux): a process whose parent
+// ends while the suite runs becomes the suite's child instead of init's, even one that left
+// its group and session (`setsid`), so that at its end the suite finds and ends all of them.
+// Every tool leads a process group of its own, which the stop ends as a whole; the keeper, a
+// small process forked at start-up into a session of its own (a kill of the suite's group
+// does not reach it), holds the ids of the groups that are running and ends them when the
+// suite is gone without saying goodbye.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "base/posix_calls_posix.h"
+#include "base/process_tree.h"
+
+namespace caserun {
+
+namespace {
+
+// The suite's end of the keeper's pipe, and the keeper; -1 when there is none.
+std::atomic<int> keeper_pipe{-1};
+std::atomic<pid_t> keeper_process{-1};
+std::atomic<bool> tree_ended{false};
+
+// A record on the keeper's pipe: a group to end (+id), one no longer to end (-id), or goodbye
+// (0). Eight bytes, so that each write is one atomic pipe write from any thread.
+using KeeperRecord = std::int64_t;
+
+void send_to_keeper(KeeperRecord record) {
+    const int pipe = keeper_pipe.load();
+    if (pipe == -1)
+        return;
+    // The suite catches SIGPIPE; a keeper that is gone only makes the write fail.
+    (void)posix::retry_on_eintr([&] { return ::write(pipe, &record, sizeof record); });
+}
+
+// The keeper's whole life, in the forked child: nothing of the suite's but the pipe stays
+// open, so that it holds none of the suite's outputs (an engine waits for those to close).
+[[noreturn]] void keep(int read_end) {
+    ::setsid();
+    (void)::prctl(PR_SET_NAME, "caserun-keeper");
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null != -1) {
+        for (int stream = 0; stream < 3; ++stream)
+            ::dup2(null, stream);
+    }
+    ::close_range(3, static_cast<unsigned>(read_end) - 1, 0);
+    ::close_range(static_cast<unsigned>(read_end) + 1, ~0U, 0);
+    std::vector<KeeperRecord> groups;
+    KeeperRecord record = 0;
+    std::size_t have = 0;
+    for (;;) {
+        const ssize_t got = posix::retry_on_eintr([&] {
+            return ::read(read_end, reinterpret_cast<char*>(&record) + have, sizeof record - have);
+        });
+        if (got <= 0)
+            break;
+        have += static_cast<std::size_t>(got);
+        if (have < sizeof record)
+            continue;
+        have = 0;
+        if (record == 0)
+            ::_exit(0);
+        if (record > 0) {
+            groups.push_back(record);
+        } else {
+            for (auto it = groups.begin(); it != groups.end(); ++it) {
+                if (*it == -record) {
+                    groups.erase(it);
+                    break;
+                }
+            }
+        }
+    }
+    // The suite ended without goodbye: killed outright.
+    for (const KeeperRecord group : groups)
+        ::kill(-static_cast<pid_t>(group), SIGKILL);
+    ::_exit(0);
+}
+
+struct ProcessState {
+    pid_t parent = 0;
+    char state = 0;
+};
+
+// The parent and state of process `id` from /proc; state 0 when it cannot be read.
+ProcessState state_of(const char* id) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%s/stat", id);
+    const int fd = posix::retry_on_eintr([&] { return ::open(path, O_RDONLY | O_CLOEXEC); });
+    if (fd == -1)
+        return {};
+    char text[512];
+    const ssize_t got = posix::retry_on_eintr([&] { return ::read(fd, text, sizeof text - 1); });
+    posix::close_descriptor(fd);
+    if (got <= 0)
+        return {};
+    text[got] = '\0';
+    // The name may hold blanks and parentheses; the fields go on after its last ')'.
+    const char* after_name = std::strrchr(text, ')');
+    if (after_name == nullptr || after_name[1] != ' ' || after_name[2] == '\0')
+        return {};
+    ProcessState found;
+    found.state = after_name[2];
+    found.parent = static_cast<pid_t>(std::strtol(after_name + 3, nullptr, 10));
+    return found;
+}
+
+// Ends child `id`. Through a process descriptor where the system has them: once it is open,
+// the child is still ours when /proc says so, and the signal cannot reach a later process
+// that was given the same number.
+void end_child(const char* id, pid_t self) {
+    const pid_t child = static_cast<pid_t>(std::strtol(id, nullptr, 10));
+    const int handle = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+    if (handle == -1) {
+        ::kill(child, SIGKILL);
+        return;
+    }
+    if (state_of(id).parent == self)
+        (void)::syscall(SYS_pidfd_send_signal, handle, SIGKILL, nullptr, 0);
+    posix::close_descriptor(handle);
+}
+
+// One look at the suite's children: ends each living one but the keeper. Returns whether one
+// still lived.
+bool end_living_children(pid_t self, pid_t keeper) {
+    DIR* all = ::opendir("/proc");
+    if (all == nullptr)
+        return false;
+    bool living = false;
+    while (const dirent* entry = ::readdir(all)) {
+        const char* id = entry->d_name;
+        if (id[0] < '0' || id[0] > '9')
+            continue;
+        const ProcessState process = state_of(id);
+        if (process.parent != self || process.state == 'Z' || process.state == 'X')
+            continue;
+        if (std::strtol(id, nullptr, 10) == keeper)
+            continue;
+        living = true;
+        end_child(id, self);
+    }
+    ::closedir(all);
+    return living;
+}
+
+}  // namespace
+
+void keep_process_tree() {
+    (void)::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        posix::close_descriptor(ends[1]);
+        keep(ends[0]);
+    }
+    posix::close_descriptor(ends[0]);
+    if (child == -1) {
+        posix::close_descriptor(ends[1]);
+        return;
+    }
+    keeper_process.store(child);
+    keeper_pipe.store(ends[1]);
+}
+
+void track_tool_group(std::intptr_t process_id) {
+    send_to_keeper(static_cast<KeeperRecord>(process_id));
+}
+
+void forget_tool_group(std::intptr_t process_id) {
+    send_to_keeper(-static_cast<KeeperRecord>(process_id));
+}
+
+void end_process_tree() {
+    if (tree_ended.exchange(true))
+        return;
+    const pid_t self = ::getpid();
+    const pid_t keeper = keeper_process.load();
+    // A process ended by the previous look hands its own children to the suite before it
+    // becomes a zombie, so the looks go on until every child is a zombie. One stuck in the
+    // kernel does not hold the end for long.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto pause = std::chrono::microseconds(200);
+    while (end_living_children(self, keeper) && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds(20000));
+    }
+    if (keeper == -1)
+        return;
+    // The pipe stays open: a case thread still running after `--fail-fast` may write to it,
+    // and a number closed here could by then name another file.
+    send_to_keeper(0);
+    int status = 0;
+    (void)posix::retry_on_eintr([&] { return ::waitpid(keeper, &status, 0); });
+}
+
+}  // namespace caserun

@@ -1,0 +1,31 @@
+// The process tree on Windows: the suite puts itself into a job at start-up; the tools it
+// starts are in it by inheritance, so no flag of their start changes. Nothing but the suite
+// holds the job's handle: when the suite ends, however it ends, the system closes the handle
+// and ends every process still in the job.
+
+#include "base/process_tree.h"
+#include "base/win32_headers.h"
+
+namespace caserun {
+
+void keep_process_tree() {
+    const HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (job == nullptr)
+        return;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    // A suite already in a job that forbids nesting stays where it is.
+    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits) ||
+        !AssignProcessToJobObject(job, GetCurrentProcess())) {
+        CloseHandle(job);
+    }
+    // Else the handle stays open for the life of the process, on purpose.
+}
+
+void track_tool_group(std::intptr_t) {}
+
+void forget_tool_group(std::intptr_t) {}
+
+void end_process_tree() {}
+
+}  // namespace caserun
