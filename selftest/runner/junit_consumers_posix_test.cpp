@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string_view>
 #include <thread>
 
 #include "base/environment.h"
@@ -157,16 +158,21 @@ TEST_F(JunitConsumers, XunitViewerShowsTheFailure) {
 }
 
 // Killed while a slow tool double runs, the suite leaves no file under the JUnit file's name.
+// What a killed suite cannot remove (its homes, the temporary) lies in the test's own folder.
 TEST(JunitFileKilledRun, LeavesNoFileUnderTheName) {
     ToolFiles files;
+    std::filesystem::create_directories(files.path("tmp"));
     const std::string target = files.path("killed.xml");
     const std::string started = files.path("started");
     std::vector<std::string> variables;
-    for (char** entry = environ; *entry != nullptr; ++entry)
-        variables.emplace_back(*entry);
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (std::string_view(*entry).rfind("TMPDIR=", 0) != 0)
+            variables.emplace_back(*entry);
+    }
     for (const std::string& variable :
-         {"CASERUN_JUNIT_FILE=" + target, "CASERUN_BIN_vorn=" + helper_program("tool_double"),
-          "DOUBLE_RECORD=" + started, std::string("DOUBLE_SLEEP_MS=2000")}) {
+         {"CASERUN_JUNIT_FILE=" + target, "TMPDIR=" + files.path("tmp"),
+          "CASERUN_BIN_vorn=" + helper_program("tool_double"), "DOUBLE_RECORD=" + started,
+          std::string("DOUBLE_SLEEP_MS=2000")}) {
         variables.push_back(variable);
     }
     std::vector<char*> environment;

@@ -68,6 +68,10 @@ enum class Hostile {
     // process group it leads, as test engines end a test that ran too long.
     kill_suite,
     kill_suite_group,
+    // The suite runs under strace, which holds its first pipe2 call a second long (before the
+    // fix, the interrupt watcher's pipe, made after the JUnit file's temporary); as soon as the
+    // temporary exists, the suite gets SIGINT. Skipped where strace cannot run.
+    interrupt_at_the_first_file,
 };
 
 // Who runs the suite, and where.
@@ -108,6 +112,11 @@ struct FaultRow {
     std::string junit_name = "junit.xml";
     // The run ends normally, and the file holds a whole JUnit document and nothing else.
     bool junit_document = false;
+    // The suite runs as installed in this folder of the test's (`suites/` beside a `vorn`),
+    // against the settings probe, and its settings file must hold `expected_settings`, where
+    // "<vorn>" stands for that `vorn`'s path as the file writes it.
+    std::string install_folder;
+    std::string expected_settings;
     // What may stay in the temporary directory, each home's name shown as "<home>".
     std::vector<std::string> left_behind;
 };
@@ -266,6 +275,26 @@ std::vector<FaultRow> fault_rows() {
         row.processes_per_tool = 2;
         row.expected_stdout = running_three;
         row.killed_by = SIGKILL;
+        rows.push_back(row);
+    }
+    {
+        // However early the interrupt comes, the handlers are in place before the file.
+        FaultRow row = make_row("InterruptAsTheFirstFileIsMade", {"--test-threads", "3"});
+        row.hostile = Hostile::interrupt_at_the_first_file;
+        row.first_signal = SIGINT;
+        row.killed_by = SIGINT;
+        row.junit_file = true;
+        rows.push_back(row);
+    }
+    {
+        // An install folder whose name holds a double quote and a tab: the settings file is
+        // still JSON, the rest of the path byte for byte.
+        FaultRow row =
+            make_row("InstallFolderWithAQuoteInTheSettingsFile", {"--test-threads", "1", "stdin"});
+        row.install_folder = "say \"hi\"\tthere";
+        row.expected_settings = R"({"env":{"VORN":"<vorn>","LIVE":"<vorn> live"},"hooks":{}})";
+        row.expected_stdout = stdin_passed;
+        row.exit_code = 0;
         rows.push_back(row);
     }
     {
@@ -516,6 +545,32 @@ bool process_alive(const Recorded& tool) {
     return start == tool.start && state != "Z";
 }
 
+// The first child process of `parent` that /proc shows, or 0.
+pid_t child_of(pid_t parent) {
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string text;
+        if (!std::getline(stat, text) || text.rfind(')') == std::string::npos)
+            continue;
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string state;
+        pid_t parent_id = 0;
+        fields >> state >> parent_id;
+        if (parent_id == parent)
+            return static_cast<pid_t>(std::stol(name));
+    }
+    return 0;
+}
+
+// Whether strace may trace a child here (a container may forbid ptrace).
+bool strace_can_trace(const std::string& strace) {
+    const std::string command = strace + " -qq -o /dev/null -e trace=none /bin/true 2>/dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
 // Whether the process has a handler for `signal` ("SigCgt" in its status).
 bool catches_signal(int pid, int signal) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -651,6 +706,8 @@ class FaultTable : public ::testing::TestWithParam<FaultRow> {
             settings.push_back({"DOUBLE_WRITE_AFTER_FILE", write_file().string()});
         if (row.junit_file)
             settings.push_back({"CASERUN_JUNIT_FILE", (reports() / row.junit_name).string()});
+        if (!row.install_folder.empty())
+            settings.push_back({"PROBE_SETTINGS_COPY", (work_ / "settings-copy").string()});
         Settings overrides = row.env;
         if (row.hostile == Hostile::bare_tool_name) {
             overrides.push_back({"CASERUN_BIN_vorn", "vorn"});
@@ -691,6 +748,14 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
         GTEST_SKIP() << "mounting needs root";
     suite_ = helper_program("intake_suite");
     tool_ = row.real_tool ? vorn_program() : helper_program("tool_double");
+    if (!row.install_folder.empty()) {
+        const fs::path folder = work_ / row.install_folder;
+        fs::create_directories(folder / "suites");
+        fs::copy_file(suite_, folder / "suites" / "intake_suite");
+        fs::copy_file(vorn_program(), folder / "vorn");
+        suite_ = (folder / "suites" / "intake_suite").string();
+        tool_ = helper_program("settings_probe");
+    }
     if ((row.runner == Runner::other_user || row.runner == Runner::other_user_umask_0777) &&
         ::geteuid() == 0) {
         fs::create_directories(work_ / "bin");
@@ -729,6 +794,15 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
         fs::permissions(work_ / "decoy" / "vorn", fs::perms::owner_all);
     }
     const std::vector<std::string> programs = {suite_, tool_};
+    const std::string strace_program = "/usr/bin/strace";
+    if (row.hostile == Hostile::interrupt_at_the_first_file &&
+        (::access(strace_program.c_str(), X_OK) != 0 || !strace_can_trace(strace_program))) {
+        ::close(out[0]);
+        ::close(out[1]);
+        ::close(error[0]);
+        ::close(error[1]);
+        GTEST_SKIP() << "strace cannot trace here";
+    }
     const pid_t child = ::fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
@@ -754,6 +828,19 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
         if (const std::string skip = become_runner(row.runner, programs); !skip.empty()) {
             (void)!::write(2, skip.data(), skip.size());
             ::_exit(125);
+        }
+        if (row.hostile == Hostile::interrupt_at_the_first_file) {
+            std::vector<std::string> traced = {
+                "strace", "-qq",         "-o", "/dev/null",
+                "-e",     "trace=pipe2", "-e", "inject=pipe2:delay_exit=1000000:when=1",
+                "--"};
+            traced.insert(traced.end(), arguments.begin(), arguments.end());
+            std::vector<char*> traced_argv;
+            for (std::string& argument : traced)
+                traced_argv.push_back(argument.data());
+            traced_argv.push_back(nullptr);
+            ::execve(strace_program.c_str(), traced_argv.data(), envp.data());
+            ::_exit(127);
         }
         ::execve(suite.c_str(), argv.data(), envp.data());
         ::_exit(127);
@@ -801,6 +888,21 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
             ::kill(child, row.second_signal);
         }
     }
+    if (row.hostile == Hostile::interrupt_at_the_first_file) {
+        // The suite is strace's child; strace ends as the suite ends.
+        const auto temporary_made = [&] {
+            for (const fs::directory_entry& entry : fs::directory_iterator(reports())) {
+                if (entry.path().extension() == ".tmp")
+                    return true;
+            }
+            return false;
+        };
+        EXPECT_TRUE(eventually(temporary_made));
+        const pid_t traced = child_of(child);
+        EXPECT_GT(traced, 0);
+        if (traced > 0)
+            ::kill(traced, SIGINT);
+    }
     if (row.hostile == Hostile::kill_suite || row.hostile == Hostile::kill_suite_group) {
         EXPECT_TRUE(eventually(all_tools_run));
         ::kill(row.hostile == Hostile::kill_suite_group ? -child : child, SIGKILL);
@@ -828,7 +930,10 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
     } else {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == row.exit_code) << status;
     }
-    EXPECT_TRUE(same_bytes(out_text, row.expected_stdout))
+    // An interrupt as the first file is made may come before the run starts or after.
+    const bool either_start =
+        row.hostile == Hostile::interrupt_at_the_first_file && out_text == running_three;
+    EXPECT_TRUE(either_start || same_bytes(out_text, row.expected_stdout))
         << out_text.substr(0, 2000) << "\n--- expected ---\n"
         << row.expected_stdout.substr(0, 2000);
     EXPECT_EQ(error_text, row.expected_stderr);
@@ -847,6 +952,18 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
         EXPECT_FALSE(tools_left) << "tools left running";
     }
     EXPECT_TRUE(fs::exists(outside() / "keep.txt")) << "a file outside the home was taken";
+    if (!row.install_folder.empty()) {
+        std::string vorn;
+        for (const char c : (work_ / row.install_folder / "vorn").string()) {
+            vorn += c == '"'    ? std::string("\\\"")
+                    : c == '\t' ? std::string("\\u0009")
+                                : std::string(1, c);
+        }
+        std::string expected = row.expected_settings;
+        for (std::size_t at; (at = expected.find("<vorn>")) != std::string::npos;)
+            expected.replace(at, 6, vorn);
+        EXPECT_EQ(read_whole_file((work_ / "settings-copy").string()), expected);
+    }
     // Whatever the suite left, the test does not.
     for (const Recorded& tool : tools) {
         if (process_alive(tool))

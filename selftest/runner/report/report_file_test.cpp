@@ -34,6 +34,9 @@ namespace fs = std::filesystem;
     const bool only_done = left == "done.xml 7\n";
     if (!written || !only_done)
         std::fprintf(stderr, "written: %d\nleft:\n%s", written ? 1 : 0, left.c_str());
+    // A child that runs the whole test again made a directory of its own: it removes it.
+    std::error_code ignored;
+    fs::remove_all(directory, ignored);
     std::_Exit(written && only_done ? 0 : 1);
 }
 
