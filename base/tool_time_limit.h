@@ -3,6 +3,7 @@
 // launcher ends a tool that runs longer, and the case fails with what the tool wrote so far.
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -23,5 +24,12 @@ std::string_view tool_time_limit_source();
 /// When a run bounded by `limit` that starts now must end; nothing when that moment lies
 /// beyond what the clock can hold, for such a bound is no bound.
 std::optional<std::chrono::steady_clock::time_point> tool_deadline(std::chrono::nanoseconds limit);
+
+/// The bound of one tool run: `tool_timeout` when set (zero: no bound); else, when the engine
+/// bounds the suite, its time less ten per cent, shared by the rounds of cases that run one
+/// after another (`cases` over `workers`, rounded up); else no bound.
+std::optional<std::chrono::nanoseconds> tool_time_bound(
+    std::optional<std::chrono::nanoseconds> tool_timeout,
+    std::optional<std::chrono::nanoseconds> engine_timeout, std::size_t cases, std::size_t workers);
 
 }  // namespace caserun

@@ -13,6 +13,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -565,6 +566,21 @@ pid_t child_of(pid_t parent) {
     return 0;
 }
 
+// How many threads of process `pid` wait in poll: the suite's case threads do once their
+// tool is started and known to the keeper, which a kill of the suite relies on.
+std::size_t threads_in_poll(pid_t pid) {
+    std::size_t waiting = 0;
+    const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code gone;
+    for (const fs::directory_entry& task : fs::directory_iterator(tasks, gone)) {
+        std::ifstream call(task.path() / "syscall");
+        long number = -1;
+        if (call >> number && (number == SYS_poll || number == SYS_ppoll))
+            ++waiting;
+    }
+    return waiting;
+}
+
 // Whether strace may trace a child here (a container may forbid ptrace).
 bool strace_can_trace(const std::string& strace) {
     const std::string command = strace + " -qq -o /dev/null -e trace=none /bin/true 2>/dev/null";
@@ -880,8 +896,10 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
         EXPECT_EQ(::prlimit(child, RLIMIT_AS, &limit, nullptr), 0);
         std::ofstream(write_file()).flush();
     }
+    const auto all_cases_wait = [&] { return threads_in_poll(child) >= tools_of(row); };
     if (row.hostile == Hostile::interrupt) {
         EXPECT_TRUE(eventually(all_tools_run));
+        EXPECT_TRUE(eventually(all_cases_wait));
         ::kill(child, row.first_signal);
         if (row.second_signal != 0) {
             EXPECT_TRUE(eventually([&] { return !catches_signal(child, row.first_signal); }));
@@ -905,6 +923,7 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
     }
     if (row.hostile == Hostile::kill_suite || row.hostile == Hostile::kill_suite_group) {
         EXPECT_TRUE(eventually(all_tools_run));
+        EXPECT_TRUE(eventually(all_cases_wait));
         ::kill(row.hostile == Hostile::kill_suite_group ? -child : child, SIGKILL);
     }
     int status = 0;
