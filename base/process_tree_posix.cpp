@@ -36,6 +36,8 @@ namespace {
 std::atomic<int> keeper_pipe{-1};
 std::atomic<pid_t> keeper_process{-1};
 std::atomic<bool> tree_ended{false};
+// Only a tool can have started a process the suite must end.
+std::atomic<bool> tool_started{false};
 
 // A record on the keeper's pipe: a group to end (+id), one no longer to end (-id), or goodbye
 // (0). Eight bytes, so that each write is one atomic pipe write from any thread.
@@ -181,6 +183,7 @@ void keep_process_tree() {
 }
 
 void track_tool_group(std::intptr_t process_id) {
+    tool_started.store(true);
     send_to_keeper(static_cast<KeeperRecord>(process_id));
 }
 
@@ -198,7 +201,8 @@ void end_process_tree() {
     // kernel does not hold the end for long.
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     auto pause = std::chrono::microseconds(200);
-    while (end_living_children(self, keeper) && std::chrono::steady_clock::now() < give_up) {
+    while (tool_started.load() && end_living_children(self, keeper) &&
+           std::chrono::steady_clock::now() < give_up) {
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::microseconds(20000));
     }

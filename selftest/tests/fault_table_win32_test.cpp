@@ -45,6 +45,9 @@ enum class Hostile {
     non_blocking_report,
     // The suite runs in a job whose processes may commit little memory.
     memory_limit,
+    // Waits until every case's tool runs, then ends the suite at once (`TerminateProcess`), as
+    // an engine ends a test that ran too long.
+    terminate_suite,
 };
 
 using Settings = std::vector<std::pair<std::string, std::string>>;
@@ -173,6 +176,16 @@ std::vector<FaultRow> fault_rows() {
                        "`CASERUN_BACKTRACE=1` environment variable to display a backtrace\n\n",
                        2);
         row.exit_code = 101;
+        rows.push_back(row);
+    }
+    {
+        // The system ends the suite's job with it: no tool is left, although each would run
+        // far longer than the test waits.
+        FaultRow row = make_row("SuiteEndedOutright", {"--test-threads", "3"},
+                                {{"DOUBLE_SLEEP_MS", "600000"}});
+        row.hostile = Hostile::terminate_suite;
+        row.expected_stdout = running_three;
+        row.exit_code = 1;
         rows.push_back(row);
     }
     {
@@ -364,14 +377,32 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
         EXPECT_TRUE(eventually([&] { return recorded_pids(pids()).size() == 3; }));
         CloseHandle(out_read);
         std::ofstream(go_file()).flush();
-    } else {
-        out_text = read_all(out_read);
-        CloseHandle(out_read);
+    }
+    // Read on a thread of its own: a process the suite left may hold the pipe open.
+    std::thread out_reader([&] {
+        if (row.hostile != Hostile::close_report_mid_run) {
+            out_text = read_all(out_read);
+            CloseHandle(out_read);
+        }
+    });
+    if (row.hostile == Hostile::terminate_suite) {
+        EXPECT_TRUE(eventually([&] { return recorded_pids(pids()).size() == 3; }));
+        TerminateProcess(process.hProcess, 1);
     }
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = 0;
     GetExitCodeProcess(process.hProcess, &status);
     CloseHandle(process.hProcess);
+    // The system ends what is left in the suite's job as the suite's handle to it closes.
+    const std::vector<Recorded> tools = recorded_pids(pids());
+    EXPECT_TRUE(eventually([&] { return std::none_of(tools.begin(), tools.end(), process_alive); }))
+        << "tools left running";
+    // Whatever the suite left, the test does not.
+    for (const Recorded& tool : tools) {
+        if (process_alive(tool))
+            end_process(tool.pid);
+    }
+    out_reader.join();
     error_reader.join();
     CloseHandle(error_read);
     if (job != nullptr)
@@ -382,18 +413,11 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
         << out_text.substr(0, 2000) << "\n--- expected ---\n"
         << row.expected_stdout.substr(0, 2000);
     EXPECT_EQ(error_text, row.expected_stderr);
-    EXPECT_TRUE(fs::is_empty(temporary())) << "scratch homes left behind";
-    // The system ends what is left in the suite's job as the suite's handle to it closes.
-    const std::vector<Recorded> tools = recorded_pids(pids());
-    EXPECT_TRUE(eventually([&] { return std::none_of(tools.begin(), tools.end(), process_alive); }))
-        << "tools left running";
+    // A suite ended outright cannot remove its homes; the test's own folder goes with them.
+    if (row.hostile != Hostile::terminate_suite)
+        EXPECT_TRUE(fs::is_empty(temporary())) << "scratch homes left behind";
     if (row.processes_per_tool > 1)
         EXPECT_GT(tools.size(), 1u) << "the grandchildren did not start";
-    // Whatever the suite left, the test does not.
-    for (const Recorded& tool : tools) {
-        if (process_alive(tool))
-            end_process(tool.pid);
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FaultTable, ::testing::ValuesIn(fault_rows()), ByLabel());
