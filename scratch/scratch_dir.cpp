@@ -1,8 +1,10 @@
 #include "scratch/scratch_dir.h"
 
+#include <optional>
 #include <utility>
 
 #include "base/debug_text.h"
+#include "base/environment.h"
 #include "scratch/file_ops.h"
 #include "scratch/scratch_name.h"
 
@@ -62,8 +64,17 @@ ScratchDir::~ScratchDir() {
         remove_tree(path_);
 }
 
+// Bazel gives each test a folder of its own and removes it afterwards; homes made there stay
+// inside the test's sandbox.
+PlatformResult<std::string> scratch_base_dir() {
+    std::optional<std::string> engine = get_env_raw("TEST_TMPDIR");
+    if (engine && !engine->empty())
+        return absolute_path_of(std::move(*engine));
+    return system_temp_dir();
+}
+
 Result<ScratchDir, PathError> make_scratch_dir() {
-    PlatformResult<std::string> base = system_temp_dir();
+    PlatformResult<std::string> base = scratch_base_dir();
     if (!base)
         return err(PathError(std::move(base).error(), std::nullopt));
     ScratchNameSource names = scratch_names_for_call();

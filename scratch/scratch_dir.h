@@ -74,8 +74,16 @@ class ScratchDir {
 /// its error is returned.
 PlatformResult<std::string> system_temp_dir();
 
-/// Creates a new, empty directory ".tmpXXXXXX" directly under the system temporary directory
-/// (POSIX mode 0700), trying up to 65536 names.
+/// `path` as an absolute path: a relative one is joined onto the current directory (Windows: a
+/// path from the root keeps the current drive only); when that cannot be read, its error.
+PlatformResult<std::string> absolute_path_of(std::string path);
+
+/// Where scratch directories are made: the test's own temporary folder when an engine names one
+/// (`TEST_TMPDIR`, set and not empty; made absolute), else the system temporary directory.
+PlatformResult<std::string> scratch_base_dir();
+
+/// Creates a new, empty directory ".tmpXXXXXX" directly under `scratch_base_dir()` (POSIX
+/// mode 0700), trying up to 65536 names.
 Result<ScratchDir, PathError> make_scratch_dir();
 
 }  // namespace caserun
