@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/case_abort.h"
+#include "base/case_record.h"
 #include "base/debug_text.h"
 #include "base/environment.h"
 #include "base/executable_path.h"
@@ -90,6 +91,7 @@ Result<LaunchDescription, ToolLookupError> locate_tool(std::string_view name,
     // A bare name was checked in the current directory; started bare, it would be searched
     // for on PATH and could be another file.
     located = program_as_checked(std::move(*located), platform_path_style());
+    note_tool_found(*located);
 
     LaunchDescription description;
     if (std::optional<std::string> wrapper = get_env_text(wrapper_variable_name())) {

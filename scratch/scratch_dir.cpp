@@ -5,6 +5,7 @@
 
 #include "base/debug_text.h"
 #include "base/environment.h"
+#include "scratch/evidence_folder.h"
 #include "scratch/file_ops.h"
 #include "scratch/scratch_name.h"
 
@@ -60,8 +61,15 @@ ScratchDir& ScratchDir::operator=(ScratchDir&& other) noexcept {
 }
 
 ScratchDir::~ScratchDir() {
-    if (!path_.empty())
-        remove_tree(path_);
+    if (path_.empty())
+        return;
+    // Keeping is a courtesy: when it runs out of memory the home is removed as always.
+    try {
+        if (std::uncaught_exceptions() > exceptions_at_start_ && keep_as_evidence(path_))
+            return;
+    } catch (...) {
+    }
+    remove_tree(path_);
 }
 
 // Bazel gives each test a folder of its own and removes it afterwards; homes made there stay

@@ -8,8 +8,6 @@
 
 namespace caserun {
 
-namespace {
-
 PlatformResult<std::string> current_directory() {
     std::string buffer(256, '\0');
     for (;;) {
@@ -22,8 +20,6 @@ PlatformResult<std::string> current_directory() {
         buffer.resize(buffer.size() * 2);
     }
 }
-
-}  // namespace
 
 PlatformResult<std::string> system_temp_dir() {
     const char* configured = std::getenv("TMPDIR");

@@ -43,13 +43,10 @@ class ReportColour : public TerminfoTree {
         if (!colour.empty())
             arguments.insert(arguments.end(), {"--color", colour});
         arguments.insert(arguments.end(), {"--exact", "ignored_case", "passes"});
-        EnvList env = {{"TERM", term},
-                       {"TERMINFO", path("db")},
-                       {"TERMINFO_DIRS", path("empty")},
-                       {"MSYSCON", msyscon},
-                       {"NO_COLOR", ""},
-                       {"CLICOLOR_FORCE", ""},
-                       {"FORCE_COLOR", ""}};
+        EnvList env = {
+            {"TERM", term},       {"TERMINFO", path("db")}, {"TERMINFO_DIRS", path("empty")},
+            {"MSYSCON", msyscon}, {"NO_COLOR", ""},         {"CLICOLOR_FORCE", ""},
+            {"FORCE_COLOR", ""}};
         env.insert(env.end(), conventions.begin(), conventions.end());
         return run_sample(arguments, env);
     }
@@ -107,8 +104,13 @@ TEST_P(ColourConventions, DecideTheAutomaticChoice) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, ColourConventions,
     ::testing::Values(
-        ConventionCase{"force_color_without_term", "", "", {{"FORCE_COLOR", "1"}}, "\x1b[32m",
-                       "\x1b[33m", "\x1b[0m"},
+        ConventionCase{"force_color_without_term",
+                       "",
+                       "",
+                       {{"FORCE_COLOR", "1"}},
+                       "\x1b[32m",
+                       "\x1b[33m",
+                       "\x1b[0m"},
         ConventionCase{"clicolor_force_unknown_term",
                        "auto",
                        "caserun-no-such-terminal",
@@ -116,11 +118,20 @@ INSTANTIATE_TEST_SUITE_P(
                        "\x1b[32m",
                        "\x1b[33m",
                        "\x1b[0m"},
-        ConventionCase{
-            "force_uses_the_found_description", "", "xdemo", {{"FORCE_COLOR", "3"}}, "<32>",
-            "<33>", "<0>"},
-        ConventionCase{"always_forced_without_term", "always", "", {{"FORCE_COLOR", "true"}},
-                       "\x1b[32m", "\x1b[33m", "\x1b[0m"},
+        ConventionCase{"force_uses_the_found_description",
+                       "",
+                       "xdemo",
+                       {{"FORCE_COLOR", "3"}},
+                       "<32>",
+                       "<33>",
+                       "<0>"},
+        ConventionCase{"always_forced_without_term",
+                       "always",
+                       "",
+                       {{"FORCE_COLOR", "true"}},
+                       "\x1b[32m",
+                       "\x1b[33m",
+                       "\x1b[0m"},
         ConventionCase{"force_color_zero", "", "", {{"FORCE_COLOR", "0"}}, "", "", ""},
         ConventionCase{"never_beats_force", "never", "", {{"CLICOLOR_FORCE", "1"}}, "", "", ""},
         ConventionCase{"no_color_beats_force",
@@ -130,8 +141,13 @@ INSTANTIATE_TEST_SUITE_P(
                        "",
                        "",
                        ""},
-        ConventionCase{"always_beats_no_color", "always", "xdemo", {{"NO_COLOR", "1"}}, "<32>",
-                       "<33>", "<0>"}),
+        ConventionCase{"always_beats_no_color",
+                       "always",
+                       "xdemo",
+                       {{"NO_COLOR", "1"}},
+                       "<32>",
+                       "<33>",
+                       "<0>"}),
     [](const auto& param_info) { return std::string(param_info.param.label); });
 
 }  // namespace
