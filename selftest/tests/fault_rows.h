@@ -74,6 +74,8 @@ struct FaultRow {
     bool junit_file = false;
     // What may stay in the temporary directory, each home's name shown as "<home>".
     std::vector<std::string> left_behind;
+    // With CASERUN_EVIDENCE_DIR set to "<evidence>": every path below that folder, sorted.
+    std::vector<std::string> evidence;
 };
 
 // Shows a row by its label in test messages.

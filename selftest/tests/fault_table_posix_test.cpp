@@ -186,6 +186,41 @@ std::vector<FaultRow> fault_rows() {
         rows.push_back(row);
     }
     {
+        // The same in a failing case whose home is kept: the copy stands in for the move and
+        // leaves the mount out, and the mount stays where it was.
+        FaultRow row = make_row("DirectoryMountedIntoAKeptHome", {"--test-threads", "1", "stdin"},
+                                {{"DOUBLE_BIND_INTO_HOME", "<outside>"},
+                                 {"DOUBLE_SLEEP_MS", "0"},
+                                 {"DOUBLE_EXIT_CODE", "1"},
+                                 {"CASERUN_EVIDENCE_DIR", "<evidence>"}});
+        row.runner = Runner::private_mounts;
+        row.expected_stdout =
+            "\nrunning 1 test\n" +
+            failed_one("stdin_body_accepted",
+                       panic_block("stdin_body_accepted", "fail(\"expected success",
+                                   "expected success; status=ExitStatus(ExitStatus(1)) stdout= "
+                                   "stderr="),
+                       2);
+        row.exit_code = 101;
+        row.left_behind = {"<home>", "<home>/mnt"};
+        const std::string kept = "stdin_body_accepted";
+        row.evidence = {kept,
+                        kept + "/command_line.txt",
+                        kept + "/environment.txt",
+                        kept + "/exit_status.txt",
+                        kept + "/home",
+                        kept + "/home/.claude",
+                        kept + "/home/.claude/LIVE_AGENT_IDS.json",
+                        kept + "/home/.claude/settings.json",
+                        kept + "/home/drelk",
+                        kept + "/rerun.cmd",
+                        kept + "/rerun.sh",
+                        kept + "/stderr.txt",
+                        kept + "/stdin.txt",
+                        kept + "/stdout.txt"};
+        rows.push_back(row);
+    }
+    {
         FaultRow row = make_row("BareToolNameFoundInTheCurrentDirectory", {"--test-threads", "1"});
         row.hostile = Hostile::bare_tool_name;
         row.real_tool = true;
@@ -374,6 +409,8 @@ class FaultTable : public ::testing::TestWithParam<FaultRow> {
             std::erase_if(settings, [&](const auto& s) { return s.first == setting.first; });
             if (setting.second == "<outside>")
                 setting.second = outside().string();
+            if (setting.second == "<evidence>")
+                setting.second = (work_ / "evidence").string();
             settings.push_back(setting);
         }
         std::vector<std::string> entries;
@@ -547,6 +584,14 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
         EXPECT_FALSE(tools_left) << "tools left running";
     }
     EXPECT_TRUE(fs::exists(outside() / "keep.txt")) << "a file outside the home was taken";
+    if (!row.evidence.empty()) {
+        std::vector<std::string> kept;
+        for (const fs::directory_entry& entry :
+             fs::recursive_directory_iterator(work_ / "evidence"))
+            kept.push_back(fs::relative(entry.path(), work_ / "evidence").generic_string());
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(kept, row.evidence) << "the kept home";
+    }
     if (row.junit_file && !row.ends_at_once) {
         EXPECT_TRUE(fs::is_empty(reports())) << "a report file of the interrupted run was left";
     }

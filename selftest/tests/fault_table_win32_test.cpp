@@ -143,8 +143,10 @@ std::string beyond_this_table(const FaultRow& row) {
     }
     if (row.runner != Runner::as_is)
         return "another runner than the test's own";
-    if (row.killed_by != 0 || row.ends_at_once || row.junit_file || !row.left_behind.empty())
+    if (row.killed_by != 0 || row.ends_at_once || row.junit_file || !row.left_behind.empty() ||
+        !row.evidence.empty()) {
         return "an ending or a trace of the POSIX table";
+    }
     return {};
 }
 
