@@ -1,7 +1,10 @@
 // The suite under hostile conditions, one row each: a report that can no longer be written,
-// fail-fast with cases still running, interrupts, homes a tool closed up or mounted into,
-// running out of memory while capturing, an ignored SIGCHLD, a non-blocking standard output
-// and a stack size no system can give. Every row starts the fixed-detail suite in a private
+// fail-fast with cases still running, interrupts (early ones too), kills of the suite and of its
+// process group, processes the tools start that leave their group and session, homes a tool
+// closed up or mounted into, running out of memory while capturing, an ignored SIGCHLD, closed
+// standard streams, a non-blocking standard output, bounds the clock cannot hold, settings that
+// are not text, an install folder with a quote in its name, and a stack size no system can
+// give. Every row starts the fixed-detail suite in a private
 // temporary directory against the tool double, which records its process id outside it;
 // afterwards the directory must be empty (or hold exactly what may not be taken) and no double
 // may be left running, and the exit status and the output are compared whole.
@@ -30,7 +33,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/utf8.h"
 #include "helpers/tool_double/record_format.h"
 #include "runner/terminal/terminfo_builder.h"
 #include "support/double_runs.h"
@@ -47,95 +49,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// What the test does to the suite while it runs.
-enum class Hostile {
-    none,
-    // Reads the report up to the run's start line, waits until every case's tool runs, then
-    // closes its end of the report pipe and lets the quick case end.
-    close_report_mid_run,
-    // Waits until every case's tool runs, then sends `first_signal`; with `second_signal`,
-    // sends that one as soon as the first has been taken.
-    interrupt,
-    sigchld_ignored,
-    // CASERUN_BIN_vorn is the bare name "vorn": the real tool lies in the suite's current
-    // directory, and PATH leads first to another program of that name, which fails.
-    bare_tool_name,
-    // The report pipe is one page large and non-blocking.
-    non_blocking_report,
-    // Once the tool runs, and before it writes, the suite's address space is limited to what
-    // it uses then and a little more.
-    memory_limit,
-    // Waits until every process of every case runs, then kills the suite (SIGKILL), or the
-    // process group it leads, as test engines end a test that ran too long.
-    kill_suite,
-    kill_suite_group,
-    // The suite runs under strace, which holds its first pipe2 call a second long (before the
-    // fix, the interrupt watcher's pipe, made after the JUnit file's temporary); as soon as the
-    // temporary exists, the suite gets SIGINT. Skipped where strace cannot run.
-    interrupt_at_the_first_file,
-};
-
-// Who runs the suite, and where.
-enum class Runner {
-    // This test's user, umask and mounts.
-    as_is,
-    // A user who owns nothing but the test's directory (root drops to nobody), so that file
-    // modes bind the suite; skipped for a user who cannot.
-    other_user,
-    // The same, with umask 0777.
-    other_user_umask_0777,
-    // Root in a mount namespace of the suite's own; skipped where none may be made.
-    private_mounts,
-};
-
-struct FaultRow {
-    std::string label;
-    std::vector<std::string> args;
-    std::vector<std::pair<std::string, std::string>> env;
-    Hostile hostile = Hostile::none;
-    int first_signal = 0;
-    int second_signal = 0;
-    bool real_tool = false;
-    std::string expected_stdout;
-    std::string expected_stderr;
-    // Either an exit code or the signal that ended the suite.
-    int exit_code = -1;
-    int killed_by = 0;
-    // A second interrupt ends the suite at once: its homes are still there.
-    bool ends_at_once = false;
-    // The processes each tool's double records: itself, and the grandchildren it starts.
-    std::size_t processes_per_tool = 1;
-    // The standard streams the suite starts with closed.
-    std::vector<int> closed_streams;
-    Runner runner = Runner::as_is;
-    // The run is asked for a JUnit file in a directory of its own, under this name.
-    bool junit_file = false;
-    std::string junit_name = "junit.xml";
-    // The run ends normally, and the file holds a whole JUnit document and nothing else.
-    bool junit_document = false;
-    // The suite runs as installed in this folder of the test's (`suites/` beside a `vorn`),
-    // against the settings probe, and its settings file must hold `expected_settings`, where
-    // "<vorn>" stands for that `vorn`'s path as the file writes it.
-    std::string install_folder;
-    std::string expected_settings;
-    // What may stay in the temporary directory, each home's name shown as "<home>".
-    std::vector<std::string> left_behind;
-};
-
-// Shows a row by its label in test messages.
-void PrintTo(const FaultRow& row, std::ostream* out) {
-    *out << row.label;
-}
-
-using Settings = std::vector<std::pair<std::string, std::string>>;
-
-FaultRow make_row(std::string label, std::vector<std::string> args, Settings env = {}) {
-    FaultRow row;
-    row.label = std::move(label);
-    row.args = std::move(args);
-    row.env = std::move(env);
-    return row;
-}
+using Settings = FaultSettings;
 
 constexpr const char* tool_sleep_ms = "3000";
 
@@ -150,11 +64,6 @@ const Settings scheduling_double = {
     {"DOUBLE_SLEEP_MS", "0"},
 };
 
-Settings with(Settings settings, const Settings& more) {
-    settings.insert(settings.end(), more.begin(), more.end());
-    return settings;
-}
-
 const std::string all_passed =
     "test message_file_body_accepted ... ok\n"
     "test positional_mangled_body_rejected ... ok\n"
@@ -162,21 +71,14 @@ const std::string all_passed =
     "\ntest result: ok. 3 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out; "
     "finished in 0.00s\n\n";
 
-constexpr std::size_t large_output = 300000;
-
 std::vector<FaultRow> fault_rows() {
     const Settings quick = {{"DOUBLE_QUICK_ARG", "--message-file"}};
-    std::vector<FaultRow> rows;
-    {
-        FaultRow row = make_row("ReportPipeClosedMidRun", {"--test-threads", "3"}, quick);
-        row.hostile = Hostile::close_report_mid_run;
-        row.expected_stdout = running_three;
-        row.expected_stderr =
-            "error: an I/O error stopped the test run: Os { code: 32, kind: BrokenPipe, message: "
-            "\"Broken pipe\" }\n";
-        row.exit_code = 101;
-        rows.push_back(row);
-    }
+    std::vector<FaultRow> rows = shared_fault_rows({
+        .report_reader_gone = "Os { code: 32, kind: BrokenPipe, message: \"Broken pipe\" }",
+        .bytes_past_the_memory_limit = "3221225472",
+        .large_output = 300000,
+        .large_non_text_output = 8 << 20,
+    });
     {
         FaultRow row =
             make_row("LogFileFull", {"--test-threads", "3", "--logfile", "/dev/full"}, quick);
@@ -196,20 +98,6 @@ std::vector<FaultRow> fault_rows() {
         row.expected_stderr =
             "error: an I/O error stopped the test run: Error { kind: InvalidData, message: "
             "\"capability string: the stack underflows\" }\n";
-        row.exit_code = 101;
-        rows.push_back(row);
-    }
-    {
-        FaultRow row =
-            make_row("FailFastWithCasesRunning",
-                     {"--test-threads", "3", "-Z", "unstable-options", "--fail-fast"}, quick);
-        row.env.push_back({"CASERUN_UNSTABLE", "1"});
-        row.expected_stdout =
-            running_three +
-            failed_one("message_file_body_accepted",
-                       panic_block("message_file_body_accepted", "fail(\"expected scheduled",
-                                   "expected scheduled status; stderr="),
-                       0);
         row.exit_code = 101;
         rows.push_back(row);
     }
@@ -235,21 +123,6 @@ std::vector<FaultRow> fault_rows() {
     // left its group and session: every way the suite ends that it sees ends them all.
     const Settings starting_more = {{"DOUBLE_GRANDCHILD_MS", "60000"},
                                     {"DOUBLE_DAEMON_MS", "60000"}};
-    {
-        FaultRow row =
-            make_row("FailFastEndsWhatTheToolsStarted",
-                     {"--test-threads", "3", "-Z", "unstable-options", "--fail-fast"},
-                     with(quick, {{"CASERUN_UNSTABLE", "1"}, {"DOUBLE_DAEMON_MS", "60000"}}));
-        row.processes_per_tool = 2;
-        row.expected_stdout =
-            running_three +
-            failed_one("message_file_body_accepted",
-                       panic_block("message_file_body_accepted", "fail(\"expected scheduled",
-                                   "expected scheduled status; stderr="),
-                       0);
-        row.exit_code = 101;
-        rows.push_back(row);
-    }
     for (const auto& [label, signal] : {std::pair{"SigintEndsWhatTheToolsStarted", SIGINT},
                                         std::pair{"SigtermEndsWhatTheToolsStarted", SIGTERM},
                                         std::pair{"SighupEndsTheRunAsAnInterrupt", SIGHUP},
@@ -331,34 +204,24 @@ std::vector<FaultRow> fault_rows() {
         row.exit_code = 0;
         rows.push_back(row);
     }
-    // The bound's message names the setting it came from, and tells a tool that ran too long
-    // from one that exited while a process it started kept its output open.
-    const auto ended_block = [](const std::string& message) {
-        return "---- stdin_body_accepted stdout ----\n\nthread 'stdin_body_accepted' (1) "
-               "panicked at launcher/run_captured.cpp:72:13:\n" +
-               message +
-               "; stdout= stderr=\nnote: run with `CASERUN_BACKTRACE=1` environment variable to "
-               "display a backtrace\n\n";
-    };
-    for (const auto& [label, settings, processes, message] :
+    // The bound's message names the setting it came from, however small the bound is.
+    for (const auto& [label, settings, message] :
          {std::tuple{
               "ToolTimeoutBelowTheClockIsTheSmallestBound",
-              Settings{{"DOUBLE_SLEEP_MS", "60000"}, {"CASERUN_TOOL_TIMEOUT", "0.0000000001"}}, 1,
+              Settings{{"DOUBLE_SLEEP_MS", "60000"}, {"CASERUN_TOOL_TIMEOUT", "0.0000000001"}},
               "the tool was ended after 0.001 seconds (CASERUN_TOOL_TIMEOUT)"},
           std::tuple{"BoundFromTheEngineIsNamed",
-                     Settings{{"DOUBLE_SLEEP_MS", "60000"}, {"TEST_TIMEOUT", "1"}}, 1,
-                     "the tool was ended after 0.9 seconds (TEST_TIMEOUT)"},
-          std::tuple{"ToolExitedButItsOutputStayedOpen",
-                     Settings{{"DOUBLE_SLEEP_MS", "0"},
-                              {"DOUBLE_GRANDCHILD_MS", "60000"},
-                              {"CASERUN_TOOL_TIMEOUT", "1"}},
-                     2,
-                     "the tool exited, but a process it started kept its output open past 1 "
-                     "second (CASERUN_TOOL_TIMEOUT)"}}) {
+                     Settings{{"DOUBLE_SLEEP_MS", "60000"}, {"TEST_TIMEOUT", "1"}},
+                     "the tool was ended after 0.9 seconds (TEST_TIMEOUT)"}}) {
         FaultRow row = make_row(label, {"--test-threads", "1", "stdin"}, settings);
-        row.processes_per_tool = static_cast<std::size_t>(processes);
         row.expected_stdout =
-            "\nrunning 1 test\n" + failed_one("stdin_body_accepted", ended_block(message), 2);
+            "\nrunning 1 test\n" +
+            failed_one(
+                "stdin_body_accepted",
+                abort_block("stdin_body_accepted",
+                            source_location("launcher/run_captured.cpp", "fail(time_limit_message"),
+                            std::string(message) + "; stdout= stderr="),
+                2);
         row.exit_code = 101;
         rows.push_back(row);
     }
@@ -394,12 +257,13 @@ std::vector<FaultRow> fault_rows() {
                                 {{"DOUBLE_SLEEP_MS", "60000"}, {"CASERUN_TOOL_TIMEOUT", "1"}});
         row.expected_stdout =
             "\nrunning 1 test\n" +
-            failed_one("stdin_body_accepted",
-                       "---- stdin_body_accepted stdout ----\n\nthread 'stdin_body_accepted' (1) "
-                       "panicked at launcher/run_captured.cpp:72:13:\nthe tool was ended after 1 "
-                       "second (CASERUN_TOOL_TIMEOUT); stdout= stderr=\nnote: run with "
-                       "`CASERUN_BACKTRACE=1` environment variable to display a backtrace\n\n",
-                       2);
+            failed_one(
+                "stdin_body_accepted",
+                abort_block("stdin_body_accepted",
+                            source_location("launcher/run_captured.cpp", "fail(time_limit_message"),
+                            "the tool was ended after 1 second (CASERUN_TOOL_TIMEOUT); "
+                            "stdout= stderr="),
+                2);
         row.exit_code = 101;
         rows.push_back(row);
     }
@@ -458,29 +322,38 @@ std::vector<FaultRow> fault_rows() {
         rows.push_back(row);
     }
     {
-        FaultRow row = make_row("MemoryRunsOutWhileCapturing", {"--test-threads", "1", "stdin"},
-                                {{"DOUBLE_STDOUT_COUNT", "3221225472"},
-                                 {"DOUBLE_FILL_HEX", "41"},
-                                 {"DOUBLE_SLEEP_MS", "0"}});
-        row.hostile = Hostile::memory_limit;
+        // The same in a failing case whose home is kept: the copy stands in for the move and
+        // leaves the mount out, and the mount stays where it was.
+        FaultRow row = make_row("DirectoryMountedIntoAKeptHome", {"--test-threads", "1", "stdin"},
+                                {{"DOUBLE_BIND_INTO_HOME", "<outside>"},
+                                 {"DOUBLE_SLEEP_MS", "0"},
+                                 {"DOUBLE_EXIT_CODE", "1"},
+                                 {"CASERUN_EVIDENCE_DIR", "<evidence>"}});
+        row.runner = Runner::private_mounts;
         row.expected_stdout =
             "\nrunning 1 test\n" +
             failed_one("stdin_body_accepted",
-                       "---- stdin_body_accepted stdout ----\n\nthread 'stdin_body_accepted' (1) "
-                       "panicked at launcher/run_captured.cpp:70:13:\nfailed to capture the tool's "
-                       "output: memory allocation failed\nnote: run with `CASERUN_BACKTRACE=1` "
-                       "environment variable to display a backtrace\n\n",
+                       panic_block("stdin_body_accepted", "fail(\"expected success",
+                                   "expected success; status=ExitStatus(ExitStatus(1)) stdout= "
+                                   "stderr="),
                        2);
         row.exit_code = 101;
-        rows.push_back(row);
-    }
-    {
-        // Output that is not text, far more than a pipe holds, in a failure report.
-        NonTextFailure failure = non_text_failure(8 << 20);
-        FaultRow row = make_row("LargeOutputThatIsNotTextInAFailure",
-                                {"--test-threads", "1", "stdin"}, std::move(failure.env));
-        row.expected_stdout = std::move(failure.expected_stdout);
-        row.exit_code = 101;
+        row.left_behind = {"<home>", "<home>/mnt"};
+        const std::string kept = "stdin_body_accepted";
+        row.evidence = {kept,
+                        kept + "/command_line.txt",
+                        kept + "/environment.txt",
+                        kept + "/exit_status.txt",
+                        kept + "/home",
+                        kept + "/home/.claude",
+                        kept + "/home/.claude/LIVE_AGENT_IDS.json",
+                        kept + "/home/.claude/settings.json",
+                        kept + "/home/drelk",
+                        kept + "/rerun.cmd",
+                        kept + "/rerun.sh",
+                        kept + "/stderr.txt",
+                        kept + "/stdin.txt",
+                        kept + "/stdout.txt"};
         rows.push_back(row);
     }
     {
@@ -497,24 +370,6 @@ std::vector<FaultRow> fault_rows() {
         row.real_tool = true;
         row.expected_stdout = running_three + all_passed;
         row.exit_code = 0;
-        rows.push_back(row);
-    }
-    {
-        FaultRow row = make_row("NonBlockingReport", {"--test-threads", "1", "stdin"},
-                                {{"DOUBLE_EXIT_CODE", "1"},
-                                 {"DOUBLE_SLEEP_MS", "0"},
-                                 {"DOUBLE_STDOUT_COUNT", std::to_string(large_output)}});
-        row.hostile = Hostile::non_blocking_report;
-        const std::string tool_output =
-            decode_utf8_lossy(tool_double::filler_bytes(large_output, 0));
-        row.expected_stdout =
-            "\nrunning 1 test\n" +
-            failed_one("stdin_body_accepted",
-                       panic_block("stdin_body_accepted", "fail(\"expected success",
-                                   "expected success; status=ExitStatus(ExitStatus(1)) stdout=" +
-                                       tool_output + " stderr="),
-                       2);
-        row.exit_code = 101;
         rows.push_back(row);
     }
     {
@@ -733,6 +588,8 @@ class FaultTable : public ::testing::TestWithParam<FaultRow> {
             std::erase_if(settings, [&](const auto& s) { return s.first == setting.first; });
             if (setting.second == "<outside>")
                 setting.second = outside().string();
+            if (setting.second == "<evidence>")
+                setting.second = (work_ / "evidence").string();
             settings.push_back(setting);
         }
         std::vector<std::string> entries;
@@ -971,6 +828,14 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
         EXPECT_FALSE(tools_left) << "tools left running";
     }
     EXPECT_TRUE(fs::exists(outside() / "keep.txt")) << "a file outside the home was taken";
+    if (!row.evidence.empty()) {
+        std::vector<std::string> kept;
+        for (const fs::directory_entry& entry :
+             fs::recursive_directory_iterator(work_ / "evidence"))
+            kept.push_back(fs::relative(entry.path(), work_ / "evidence").generic_string());
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(kept, row.evidence) << "the kept home";
+    }
     if (!row.install_folder.empty()) {
         std::string vorn;
         for (const char c : (work_ / row.install_folder / "vorn").string()) {
