@@ -32,9 +32,10 @@ namespace caserun {
 
 namespace {
 
-// The suite's end of the keeper's pipe, and the keeper; -1 when there is none.
+// The suite's end of the keeper's pipe, and of the pipe only the keeper writes to, which ends
+// when the keeper has; -1 when there is no keeper.
 std::atomic<int> keeper_pipe{-1};
-std::atomic<pid_t> keeper_process{-1};
+std::atomic<int> keeper_gone{-1};
 std::atomic<bool> tree_ended{false};
 // Only a tool can have started a process the suite must end.
 std::atomic<bool> tool_started{false};
@@ -51,9 +52,10 @@ void send_to_keeper(KeeperRecord record) {
     (void)posix::retry_on_eintr([&] { return ::write(pipe, &record, sizeof record); });
 }
 
-// The keeper's whole life, in the forked child: nothing of the suite's but the pipe stays
-// open, so that it holds none of the suite's outputs (an engine waits for those to close).
-[[noreturn]] void keep(int read_end) {
+// The keeper's whole life, in the forked grandchild: nothing of the suite's but its two pipe
+// ends stays open, so that it holds none of the suite's outputs (an engine waits for those to
+// close).
+[[noreturn]] void keep(int records, int gone) {
     ::setsid();
     (void)::prctl(PR_SET_NAME, "caserun-keeper");
     const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -61,14 +63,18 @@ void send_to_keeper(KeeperRecord record) {
         for (int stream = 0; stream < 3; ++stream)
             ::dup2(null, stream);
     }
-    ::close_range(3, static_cast<unsigned>(read_end) - 1, 0);
-    ::close_range(static_cast<unsigned>(read_end) + 1, ~0U, 0);
+    // Above anything the suite had open, then on 3 and 4, and nothing else.
+    const int read_end = ::fcntl(records, F_DUPFD_CLOEXEC, 1024);
+    const int gone_end = ::fcntl(gone, F_DUPFD_CLOEXEC, 1024);
+    ::dup3(read_end, 3, O_CLOEXEC);
+    ::dup3(gone_end, 4, O_CLOEXEC);
+    ::close_range(5, ~0U, 0);
     std::vector<KeeperRecord> groups;
     KeeperRecord record = 0;
     std::size_t have = 0;
     for (;;) {
         const ssize_t got = posix::retry_on_eintr([&] {
-            return ::read(read_end, reinterpret_cast<char*>(&record) + have, sizeof record - have);
+            return ::read(3, reinterpret_cast<char*>(&record) + have, sizeof record - have);
         });
         if (got <= 0)
             break;
@@ -138,9 +144,8 @@ void end_child(const char* id, pid_t self) {
     posix::close_descriptor(handle);
 }
 
-// One look at the suite's children: ends each living one but the keeper. Returns whether one
-// still lived.
-bool end_living_children(pid_t self, pid_t keeper) {
+// One look at the suite's children: ends each living one. Returns whether one still lived.
+bool end_living_children(pid_t self) {
     DIR* all = ::opendir("/proc");
     if (all == nullptr)
         return false;
@@ -152,8 +157,6 @@ bool end_living_children(pid_t self, pid_t keeper) {
         const ProcessState process = state_of(id);
         if (process.parent != self || process.state == 'Z' || process.state == 'X')
             continue;
-        if (std::strtol(id, nullptr, 10) == keeper)
-            continue;
         living = true;
         end_child(id, self);
     }
@@ -161,25 +164,48 @@ bool end_living_children(pid_t self, pid_t keeper) {
     return living;
 }
 
+// Whether the suite has a child at all, living or not yet reaped; without one it need not
+// look through /proc.
+bool has_children() {
+    siginfo_t info{};
+    return ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0;
+}
+
 }  // namespace
 
 void keep_process_tree() {
-    (void)::prctl(PR_SET_CHILD_SUBREAPER, 1);
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0)
+    int records[2];
+    int gone[2];
+    if (::pipe2(records, O_CLOEXEC) != 0)
         return;
+    if (::pipe2(gone, O_CLOEXEC) != 0) {
+        posix::close_descriptor(records[0]);
+        posix::close_descriptor(records[1]);
+        return;
+    }
+    // The keeper is a grandchild, left to init before the suite becomes a subreaper: it is
+    // not among the children the suite ends, and a suite that started no other has none.
     const pid_t child = ::fork();
     if (child == 0) {
-        posix::close_descriptor(ends[1]);
-        keep(ends[0]);
+        if (::fork() == 0) {
+            posix::close_descriptor(records[1]);
+            posix::close_descriptor(gone[0]);
+            keep(records[0], gone[1]);
+        }
+        ::_exit(0);
     }
-    posix::close_descriptor(ends[0]);
-    if (child == -1) {
-        posix::close_descriptor(ends[1]);
-        return;
+    posix::close_descriptor(records[0]);
+    posix::close_descriptor(gone[1]);
+    if (child != -1) {
+        int status = 0;
+        (void)posix::retry_on_eintr([&] { return ::waitpid(child, &status, 0); });
+        keeper_pipe.store(records[1]);
+        keeper_gone.store(gone[0]);
+    } else {
+        posix::close_descriptor(records[1]);
+        posix::close_descriptor(gone[0]);
     }
-    keeper_process.store(child);
-    keeper_pipe.store(ends[1]);
+    (void)::prctl(PR_SET_CHILD_SUBREAPER, 1);
 }
 
 void track_tool_group(std::intptr_t process_id) {
@@ -195,24 +221,25 @@ void end_process_tree() {
     if (tree_ended.exchange(true))
         return;
     const pid_t self = ::getpid();
-    const pid_t keeper = keeper_process.load();
     // A process ended by the previous look hands its own children to the suite before it
     // becomes a zombie, so the looks go on until every child is a zombie. One stuck in the
     // kernel does not hold the end for long.
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     auto pause = std::chrono::microseconds(200);
-    while (tool_started.load() && end_living_children(self, keeper) &&
+    while (tool_started.load() && has_children() && end_living_children(self) &&
            std::chrono::steady_clock::now() < give_up) {
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::microseconds(20000));
     }
-    if (keeper == -1)
+    const int gone = keeper_gone.load();
+    if (gone == -1)
         return;
     // The pipe stays open: a case thread still running after `--fail-fast` may write to it,
     // and a number closed here could by then name another file.
     send_to_keeper(0);
-    int status = 0;
-    (void)posix::retry_on_eintr([&] { return ::waitpid(keeper, &status, 0); });
+    char byte = 0;
+    while (posix::retry_on_eintr([&] { return ::read(gone, &byte, 1); }) > 0) {
+    }
 }
 
 }  // namespace caserun

@@ -22,8 +22,9 @@ std::string platform_facts(int argc, char** argv);
 void start_grandchild();
 /// Starts a copy of this program as a grandchild that holds none of the tool's streams (POSIX:
 /// in a session of its own, its standard streams on /dev/null; Windows: detached, inheriting no
-/// handle) and runs `run_grandchild` as a daemon; does not wait for it.
-void start_daemon();
+/// handle) and runs `run_grandchild` as a daemon; returns its process id (0 when it could not
+/// be started) without waiting for it.
+std::uint64_t start_daemon();
 void sleep_ms(std::uint32_t milliseconds);
 /// POSIX: binds the directory `source` at `point`, which is made first. Windows: does nothing.
 void bind_directory(const std::string& source, const std::string& point);

@@ -111,9 +111,10 @@ void start_grandchild() {
         run_grandchild();
 }
 
-void start_daemon() {
-    if (::fork() != 0)
-        return;
+std::uint64_t start_daemon() {
+    const pid_t daemon = ::fork();
+    if (daemon != 0)
+        return daemon > 0 ? static_cast<std::uint64_t>(daemon) : 0;
     ::setsid();
     const int null = ::open("/dev/null", O_RDWR);
     for (int stream = 0; stream < 3; ++stream)

@@ -125,7 +125,7 @@ void start_grandchild() {
     SetEnvironmentVariableW(L"DOUBLE_ROLE", nullptr);
 }
 
-void start_daemon() {
+std::uint64_t start_daemon() {
     wchar_t program[32768];
     GetModuleFileNameW(nullptr, program, 32768);
     std::wstring command_line = L"\"" + std::wstring(program) + L"\"";
@@ -134,12 +134,15 @@ void start_daemon() {
     PROCESS_INFORMATION process{};
     SetEnvironmentVariableW(L"DOUBLE_ROLE", L"daemon");
     // No handle of the tool's, no console: it holds nothing the suite waits for.
+    std::uint64_t id = 0;
     if (CreateProcessW(program, command_line.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS,
                        nullptr, nullptr, &startup, &process)) {
+        id = process.dwProcessId;
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
     }
     SetEnvironmentVariableW(L"DOUBLE_ROLE", nullptr);
+    return id;
 }
 
 void sleep_ms(std::uint32_t milliseconds) {

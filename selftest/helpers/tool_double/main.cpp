@@ -126,8 +126,16 @@ int main(int argc, char** argv) {
     const bool quick = is_quick(argc, argv);
     if (variable("DOUBLE_GRANDCHILD_MS"))
         start_grandchild();
-    if (variable("DOUBLE_DAEMON_MS"))
-        start_daemon();
+    // The tool goes on once the daemon has recorded itself, so that a test always finds it.
+    if (variable("DOUBLE_DAEMON_MS")) {
+        const std::uint64_t daemon = start_daemon();
+        const std::optional<std::string> directory = variable("DOUBLE_PID_DIR");
+        for (int wait = 0; daemon != 0 && directory && wait < 12000; ++wait) {
+            if (std::filesystem::exists(std::filesystem::path(*directory) / std::to_string(daemon)))
+                break;
+            sleep_ms(5);
+        }
+    }
 
     std::optional<std::string> input;
     if (variable("DOUBLE_READ_STDIN"))

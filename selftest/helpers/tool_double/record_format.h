@@ -6,7 +6,8 @@
 //   DOUBLE_GRANDCHILD_MS=<ms>   start a grandchild that holds the output pipes for <ms>, then
 //                               writes DOUBLE_GRANDCHILD_STDOUT_HEX to standard output and ends
 //   DOUBLE_DAEMON_MS=<ms>       start a grandchild that holds none of the tool's streams
-//                               (POSIX: in a session of its own), that lives for <ms>
+//                               (POSIX: in a session of its own), that lives for <ms>; with
+//                               DOUBLE_PID_DIR, go on once it has recorded itself
 //   DOUBLE_READ_STDIN=1         read standard input to end of file
 //   DOUBLE_RECORD=<file>        write the record below to <file>
 //   DOUBLE_LEAVE_IN_HOME=<path>=<octal mode>,...   make each directory below $HOME with a
