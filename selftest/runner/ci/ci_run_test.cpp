@@ -158,6 +158,13 @@ TEST_F(EngineFiles, EngineFilterStatusFileAndPrematureExitFile) {
     EXPECT_EQ(passing.status, 0u);
     EXPECT_EQ(directory_entries(), std::vector<std::string>{"status"});
 
+    // With filters on the command line, the engine's filter narrows their selection.
+    const SuiteRun narrowed =
+        run_sample({"--test-threads", "1", "passes"}, {{"TESTBRIDGE_TEST_ONLY", "prints"}});
+    EXPECT_EQ(narrowed.out, "\nrunning 1 test\ntest prints_then_passes ... ok\n" +
+                                summary(true, 1, 0, 0, sample_case_count - 1));
+    EXPECT_EQ(narrowed.status, 0u);
+
     const SuiteRun failing = run_sample({"fails_with_message"},
                                         {{"TEST_PREMATURE_EXIT_FILE", files_.path("premature")}});
     EXPECT_EQ(failing.status, 101u);
