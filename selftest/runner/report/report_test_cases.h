@@ -39,7 +39,7 @@ inline CompletedCase completed(const CaseDescriptor& descriptor, CaseResult::Kin
                                std::string output = {}, std::string message = {},
                                std::optional<std::chrono::nanoseconds> exec_time = {}) {
     return CompletedCase{&descriptor, CaseResult{kind, std::move(message)}, exec_time,
-                         std::move(output)};
+                         std::move(output), {}};
 }
 
 /// A configuration for `format` without colour.
