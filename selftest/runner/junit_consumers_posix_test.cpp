@@ -78,7 +78,7 @@ for suite in JUnitXml.fromfile(sys.argv[1]):
 
 // The line of the cases file that declares `name`.
 std::string case_line(const std::string& name) {
-    const std::vector<std::string> lines = cases_file_lines();
+    const std::vector<std::string> lines = source_lines("tests/new_alarm_intake.cpp");
     for (std::size_t at = 0; at < lines.size(); ++at) {
         if (lines[at].starts_with("CASERUN_TEST(" + name + ")"))
             return std::to_string(at + 1);
