@@ -14,8 +14,8 @@
 
 #include "base/environment.h"
 #include "runner/report/report_file.h"
-#include "runner/sample_suite_run.h"
-#include "support/double_runs.h"
+#include "selftest/runner/sample_suite_run.h"
+#include "selftest/support/double_runs.h"
 
 extern char** environ;
 
