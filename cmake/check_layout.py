@@ -7,6 +7,8 @@ Without options it checks the source tree (the folder above this script):
 - an include of ours names a folder on the same floor or below it: `base/` includes only
   `base/`; `launcher/`, `scratch/` and `runner/` include `base/` and themselves, never each
   other; `suite/` and `tests/` may include any of those; `vorn/` includes only `vorn/`;
+- the rooms of the runner below its loop (`runner/report/`, `runner/ci/`) include nothing of
+  the loop: they hear the run through `runner/run_events.h`;
 - no preprocessor condition on the platform anywhere (platform code goes by file suffix);
 - every `_test.cpp` holds a test.
 
@@ -34,6 +36,15 @@ ALLOWED = {
     "vorn": set(),
 }
 OURS = set(ALLOWED) | {"selftest", "bench", "fuzz"}
+
+# The runner's loop, and the rooms below it that hear the run only through its events.
+LOOP = {
+    "runner/run_loop.h",
+    "runner/case_start.h",
+    "runner/running_cases.h",
+    "runner/runner_main.h",
+}
+BELOW_LOOP = ("runner/report/", "runner/ci/")
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 PLATFORM_CONDITION = re.compile(
@@ -67,6 +78,8 @@ def check_sources():
                     continue
                 if target != folder and target not in ALLOWED[folder]:
                     problems.append(f"{relative}: includes {included}, a floor it may not use")
+                if relative.startswith(BELOW_LOOP) and included in LOOP:
+                    problems.append(f"{relative}: includes {included}, the loop above its room")
         for match in PLATFORM_CONDITION.finditer(text):
             line = text.count("\n", 0, match.start()) + 1
             problems.append(f"{relative}:{line}: a preprocessor condition on the platform")

@@ -1,10 +1,13 @@
 #pragma once
 // Decimal numbers as the command line and the environment settings accept them: ASCII digits,
-// optionally one leading "+", at least one digit, no larger than the target type.
+// optionally one leading "+", at least one digit, no larger than the target type; and seconds
+// with an optional fraction, as the engine's time-out variables give them.
 
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -44,5 +47,9 @@ Result<T, std::string> parse_decimal(std::string_view text) {
     }
     return value;
 }
+
+/// Seconds as "12", "0.5" or "1.25" (digits, at most one point, at least one digit) in
+/// nanoseconds; digits past the ninth decimal are dropped and huge values saturate.
+std::optional<std::chrono::nanoseconds> parse_seconds(std::string_view text);
 
 }  // namespace caserun

@@ -39,12 +39,24 @@ struct TimeLimits {
     }
 };
 
+/// One machine's part of a split run: the cases whose position modulo `total` is `index`.
+struct ShardSelection {
+    std::uint64_t total = 1;
+    std::uint64_t index = 0;
+};
+
 /// What one invocation asks for.
 struct RunConfig {
     /// `--list`: list the selected cases instead of running them.
     bool list = false;
     /// The positional filters; a case is selected when any matches (all when there are none).
     std::vector<std::string> filters;
+    /// The test engine's filter (`TESTBRIDGE_TEST_ONLY`): one more filter, matched as the
+    /// positional ones are.
+    std::optional<std::string> engine_filter;
+    /// The test engine's shard (`CASERUN_TOTAL_SHARDS`, `TEST_TOTAL_SHARDS`, ...): only this
+    /// machine's part of the selected cases runs; the others count as filtered out.
+    std::optional<ShardSelection> shard;
     /// `--exact`: filters and skips match whole names, not parts of them.
     bool exact = false;
     /// `--skip` patterns; a case that any of them matches is left out.

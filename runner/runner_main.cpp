@@ -1,17 +1,17 @@
 #include "runner/runner_main.h"
 
 #include <optional>
-#include <span>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "base/std_streams.h"
 #include "runner/capture_hooks.h"
-#include "runner/ci_run.h"
+#include "runner/ci/ci_run.h"
 #include "runner/interrupts.h"
 #include "runner/options/command_line.h"
 #include "runner/report/report.h"
+#include "runner/run_events.h"
 #include "runner/run_loop.h"
 #include "runner/selection.h"
 #include "runner/stopwatch.h"
@@ -27,7 +27,8 @@ namespace {
 }
 
 PlatformResult<bool> run_cases_console(const RunConfig& config,
-                                       std::span<const CaseDescriptor> cases, CiRun& ci) {
+                                       std::vector<CaseDescriptor>& selected,
+                                       std::size_t registered, CiRun& ci) {
     const std::size_t workers = worker_count(config);
     PlatformResult<std::unique_ptr<RunReport>> made = RunReport::create(config, workers);
     if (!made)
@@ -35,11 +36,13 @@ PlatformResult<bool> run_cases_console(const RunConfig& config,
     RunReport& report = *made.value();
 
     const Stopwatch suite_clock;
-    std::vector<CaseDescriptor> selected = select_cases(config, cases);
-    ci.keep_own_shard(selected);
     ci.bound_tool_runs(selected.size(), workers);
-    const std::unique_ptr<RunEventSink> sink = ci.observe(report);
-    PlatformResult<void> ran = run_selected_cases(config, selected, cases.size(), workers, *sink);
+    // The report hears every step first; without a listener it is the only sink.
+    RunEventFanOut fan_out(report);
+    if (RunEventSink* junit = ci.junit_listener())
+        fan_out.add_listener(*junit);
+    RunEventSink& sink = fan_out.has_listeners() ? static_cast<RunEventSink&>(fan_out) : report;
+    PlatformResult<void> ran = run_selected_cases(config, selected, registered, workers, sink);
     // An interrupted run writes no more of its report.
     if (received_interrupt() != 0)
         end_by_interrupt();
@@ -82,9 +85,8 @@ void run_test_table(TestTable table) {
     std::unique_ptr<CiRun> ci_owner = std::move(started).value();
     CiRun& ci = *ci_owner;
 
+    std::vector<CaseDescriptor> selected = select_cases(config, cases);
     if (config.list) {
-        std::vector<CaseDescriptor> selected = select_cases(config, cases);
-        ci.keep_own_shard(selected);
         PlatformResult<void> listed = list_selected_cases(config, selected);
         if (!listed) {
             exit_with_error_line("error: io error when listing tests: " +
@@ -98,7 +100,7 @@ void run_test_table(TestTable table) {
     std::optional<CaptureHooks> hooks;
     if (!config.no_capture)
         hooks.emplace();
-    PlatformResult<bool> passed = run_cases_console(config, cases, ci);
+    PlatformResult<bool> passed = run_cases_console(config, selected, cases.size(), ci);
     hooks.reset();
     if (!passed) {
         // The process ends without unwinding: the half-made JUnit file goes now.

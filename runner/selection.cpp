@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "runner/ci/shards.h"
+
 namespace caserun {
 namespace {
 
@@ -9,6 +11,14 @@ bool any_matches(const std::vector<std::string>& patterns, std::string_view name
     return std::any_of(patterns.begin(), patterns.end(), [&](const std::string& pattern) {
         return pattern_matches(pattern, name, exact);
     });
+}
+
+// The engine's filter counts as one more positional filter.
+bool passes_filters(const RunConfig& config, std::string_view name) {
+    if (config.filters.empty() && !config.engine_filter)
+        return true;
+    return any_matches(config.filters, name, config.exact) ||
+           (config.engine_filter && pattern_matches(*config.engine_filter, name, config.exact));
 }
 
 }  // namespace
@@ -23,10 +33,8 @@ std::vector<CaseDescriptor> select_cases(const RunConfig& config,
                                          std::span<const CaseDescriptor> cases) {
     std::vector<CaseDescriptor> selected;
     for (const CaseDescriptor& descriptor : cases) {
-        if (!config.filters.empty() &&
-            !any_matches(config.filters, descriptor.name, config.exact)) {
+        if (!passes_filters(config, descriptor.name))
             continue;
-        }
         if (any_matches(config.skip, descriptor.name, config.exact))
             continue;
         if (config.exclude_should_panic && descriptor.should_panic != ShouldPanic::none)
@@ -37,6 +45,8 @@ std::vector<CaseDescriptor> select_cases(const RunConfig& config,
         if (config.ignored_mode != IgnoredMode::normal)
             selected.back().ignore = false;
     }
+    if (config.shard)
+        keep_shard(selected, *config.shard);
     return selected;
 }
 

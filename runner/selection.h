@@ -15,7 +15,8 @@ namespace caserun {
 bool pattern_matches(std::string_view pattern, std::string_view name, bool exact);
 
 /// The cases `config` selects (filters, then skip patterns, then should-panic exclusion, then
-/// the ignored mode, which may clear `ignore`), in the order of `cases`.
+/// the ignored mode, which may clear `ignore`), in the order of `cases`; of those, only the
+/// shard's part when the configuration has a shard.
 std::vector<CaseDescriptor> select_cases(const RunConfig& config,
                                          std::span<const CaseDescriptor> cases);
 

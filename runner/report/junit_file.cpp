@@ -125,6 +125,19 @@ std::string junit_file_document(const JunitFileSuite& suite,
     return document;
 }
 
+std::string executable_stem(std::string_view path) {
+    const std::size_t separator = path.find_last_of("/\\");
+    std::string_view name = separator == std::string_view::npos ? path : path.substr(separator + 1);
+    if (name.size() > 4) {
+        std::string ending(name.substr(name.size() - 4));
+        std::transform(ending.begin(), ending.end(), ending.begin(),
+                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+        if (ending == ".exe")
+            name.remove_suffix(4);
+    }
+    return std::string(name);
+}
+
 std::string utc_timestamp(std::chrono::system_clock::time_point when) {
     using namespace std::chrono;
     const sys_seconds seconds = floor<std::chrono::seconds>(when);

@@ -38,6 +38,10 @@ struct JunitFileSuite {
 std::string junit_file_document(const JunitFileSuite& suite,
                                 const std::vector<JunitFileCase>& cases);
 
+/// The suite name of an executable path, the document's name when no other is given: its last
+/// component without a ".exe" ending (either separator, any case of the ending).
+std::string executable_stem(std::string_view path);
+
 /// "YYYY-MM-DDThh:mm:ssZ".
 std::string utc_timestamp(std::chrono::system_clock::time_point when);
 

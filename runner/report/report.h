@@ -13,7 +13,7 @@
 #include "runner/case_result.h"
 #include "runner/report/formatter.h"
 #include "runner/run_config.h"
-#include "runner/run_loop.h"
+#include "runner/run_events.h"
 #include "runner/terminal/writer.h"
 
 namespace caserun {

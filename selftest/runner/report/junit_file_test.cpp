@@ -1,9 +1,12 @@
 // The JUnit file's document: every byte for each kind of result, the abort report split off
-// the captured output, and the timestamp.
+// the captured output, the timestamp, and the suite name taken from the executable.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "runner/report/junit_file.h"
 
@@ -134,6 +137,20 @@ TEST(UtcTimestamp, IsoFormInUtc) {
     };
     for (const auto& [when, text] : table)
         EXPECT_EQ(utc_timestamp(when + milliseconds(999)), text);
+}
+
+TEST(ExecutableStem, DropsTheDirectoryAndTheExeEnding) {
+    const std::vector<std::pair<std::string, std::string>> table = {
+        {"/b/suites/new_alarm_intake", "new_alarm_intake"},
+        {"Z:\\b\\suites\\new_alarm_intake.exe", "new_alarm_intake"},
+        {"suites/new_alarm_intake.EXE", "new_alarm_intake"},
+        {"new_alarm_intake", "new_alarm_intake"},
+        {".exe", ".exe"},
+        {"a.exe.x", "a.exe.x"},
+        {"", ""},
+    };
+    for (const auto& [path, stem] : table)
+        EXPECT_EQ(executable_stem(path), stem) << path;
 }
 
 }  // namespace

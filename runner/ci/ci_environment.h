@@ -4,23 +4,15 @@
 // a tool run. Every one is off when its variables are absent (or empty).
 
 #include <chrono>
-#include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "base/platform_error.h"
 #include "base/result.h"
+#include "runner/run_config.h"
 
 namespace caserun {
-
-/// One machine's part of a split run: the cases whose position modulo `total` is `index`.
-struct ShardSelection {
-    std::uint64_t total = 1;
-    std::uint64_t index = 0;
-};
 
 struct CiSettings {
     /// `CASERUN_TOTAL_SHARDS`/`CASERUN_SHARD_INDEX`, else `TEST_TOTAL_SHARDS`/`TEST_SHARD_INDEX`.
@@ -50,26 +42,5 @@ Result<CiSettings, std::string> read_ci_settings(const VariableLookup& lookup);
 
 /// `read_ci_settings` over the process's environment.
 Result<CiSettings, std::string> ci_settings_from_environment();
-
-/// Seconds as "12", "0.5" or "1.25" (digits, at most one point, at least one digit) in
-/// nanoseconds; digits past the ninth decimal are dropped and huge values saturate.
-std::optional<std::chrono::nanoseconds> parse_seconds(std::string_view text);
-
-/// The bound of one tool run: `tool_timeout` when set (zero: no bound); else, when the engine
-/// bounds the suite, its time less ten per cent, shared by the rounds of cases that run one
-/// after another (`cases` over `workers`, rounded up); else no bound.
-std::optional<std::chrono::nanoseconds> tool_time_bound(
-    std::optional<std::chrono::nanoseconds> tool_timeout,
-    std::optional<std::chrono::nanoseconds> engine_timeout, std::size_t cases, std::size_t workers);
-
-/// The suite name of an executable path: its last component without a ".exe" ending (either
-/// separator, any case of the ending).
-std::string executable_stem(std::string_view path);
-
-/// Creates `path` when missing, else sets its modification time to now.
-PlatformResult<void> touch_file(const std::string& path);
-
-/// Removes the file `path`; a missing file is no error.
-PlatformResult<void> remove_file(const std::string& path);
 
 }  // namespace caserun

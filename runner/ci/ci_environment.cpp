@@ -1,7 +1,4 @@
-#include "runner/ci_environment.h"
-
-#include <algorithm>
-#include <limits>
+#include "runner/ci/ci_environment.h"
 
 #include "base/environment.h"
 #include "runner/decimal.h"
@@ -74,38 +71,6 @@ Result<std::optional<nanoseconds>, std::string> seconds_variable(const VariableL
 
 }  // namespace
 
-std::optional<nanoseconds> parse_seconds(std::string_view text) {
-    const std::size_t point = text.find('.');
-    const std::string_view whole = text.substr(0, point);
-    const std::string_view fraction =
-        point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
-    const auto digits_only = [](std::string_view part) {
-        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
-    if (whole.empty() && fraction.empty())
-        return std::nullopt;
-    if (!digits_only(whole) || !digits_only(fraction))
-        return std::nullopt;
-    constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
-    constexpr std::int64_t per_second = 1'000'000'000;
-    std::int64_t seconds = 0;
-    for (const char c : whole) {
-        // One second stays free for the fraction.
-        if (seconds > (max / per_second - 1 - (c - '0')) / 10)
-            return nanoseconds(max);
-        seconds = seconds * 10 + (c - '0');
-    }
-    std::int64_t part = 0;
-    std::int64_t scale = per_second;
-    for (const char c : fraction) {
-        if (scale == 1)
-            break;
-        scale /= 10;
-        part += (c - '0') * scale;
-    }
-    return nanoseconds(seconds * per_second + part);
-}
-
 Result<CiSettings, std::string> read_ci_settings(const VariableLookup& lookup) {
     CiSettings settings;
     // Our own pair wins over the engine's; within a pair, one variable alone is an error.
@@ -144,37 +109,6 @@ Result<CiSettings, std::string> read_ci_settings(const VariableLookup& lookup) {
 
 Result<CiSettings, std::string> ci_settings_from_environment() {
     return read_ci_settings([](std::string_view name) { return get_env_text(name); });
-}
-
-std::optional<nanoseconds> tool_time_bound(std::optional<nanoseconds> tool_timeout,
-                                           std::optional<nanoseconds> engine_timeout,
-                                           std::size_t cases, std::size_t workers) {
-    if (tool_timeout) {
-        if (tool_timeout->count() == 0)
-            return std::nullopt;
-        return tool_timeout;
-    }
-    if (!engine_timeout || engine_timeout->count() == 0)
-        return std::nullopt;
-    const std::uint64_t lanes = std::max<std::size_t>(workers, 1);
-    const std::uint64_t rounds = std::max<std::uint64_t>((cases + lanes - 1) / lanes, 1);
-    // Nine tenths without overflow, even for a saturated value.
-    const std::int64_t total = engine_timeout->count();
-    const std::int64_t safe = total / 10 * 9 + total % 10 * 9 / 10;
-    return nanoseconds(std::max<std::int64_t>(safe / static_cast<std::int64_t>(rounds), 1));
-}
-
-std::string executable_stem(std::string_view path) {
-    const std::size_t separator = path.find_last_of("/\\");
-    std::string_view name = separator == std::string_view::npos ? path : path.substr(separator + 1);
-    if (name.size() > 4) {
-        std::string ending(name.substr(name.size() - 4));
-        std::transform(ending.begin(), ending.end(), ending.begin(),
-                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
-        if (ending == ".exe")
-            name.remove_suffix(4);
-    }
-    return std::string(name);
 }
 
 }  // namespace caserun

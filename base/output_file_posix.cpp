@@ -1,4 +1,4 @@
-// The status files of a test engine, on POSIX.
+// Output files on POSIX.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
+#include "base/output_file.h"
 #include "base/posix_calls_posix.h"
-#include "runner/ci_environment.h"
 
 namespace caserun {
 

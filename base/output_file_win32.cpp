@@ -1,8 +1,8 @@
-// The status files of a test engine, on Windows.
+// Output files on Windows.
 
+#include "base/output_file.h"
 #include "base/utf16.h"
 #include "base/win32_headers.h"
-#include "runner/ci_environment.h"
 
 namespace caserun {
 

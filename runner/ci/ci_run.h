@@ -5,35 +5,33 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/result.h"
-#include "runner/case_descriptor.h"
-#include "runner/ci_environment.h"
-#include "runner/report/junit_file.h"
+#include "runner/ci/ci_environment.h"
 #include "runner/run_config.h"
-#include "runner/run_loop.h"
+#include "runner/run_events.h"
 
 namespace caserun {
 
+class JunitFile;
+class JunitRecorder;
+
 class CiRun {
   public:
-    /// Reads the settings, adds the engine's filter to `config`, touches the shard status file,
-    /// creates the premature-exit file and, for a run (not a listing), prepares the JUnit file
-    /// of the suite at `program`. The error is the text of the error line (without "error: ").
+    /// Reads the settings, puts the engine's filter and shard into `config`, touches the shard
+    /// status file, creates the premature-exit file and, for a run (not a listing), prepares
+    /// the JUnit file of the suite at `program`. The error is the text of the error line
+    /// (without "error: ").
     static Result<std::unique_ptr<CiRun>, std::string> start(RunConfig& config,
                                                              std::string_view program);
     ~CiRun();
 
-    /// Drops the cases of other shards from `selected`.
-    void keep_own_shard(std::vector<CaseDescriptor>& selected) const;
     /// Sets the bound of every tool run for `cases` cases on `workers` workers.
     void bound_tool_runs(std::size_t cases, std::size_t workers) const;
-    /// A sink that hands every step to `inner` and records the results for the JUnit file.
-    std::unique_ptr<RunEventSink> observe(RunEventSink& inner);
+    /// The listener that records the run for the JUnit file; null when there is no file.
+    RunEventSink* junit_listener();
     /// Writes the JUnit file, if any; the error is the text of the error line.
     Result<void, std::string> finish_run(std::chrono::nanoseconds elapsed);
     /// The run or listing reached its end (whatever its cases did): the premature-exit file
@@ -44,6 +42,7 @@ class CiRun {
     CiRun() = default;
     CiSettings settings_;
     std::unique_ptr<JunitFile> junit_;
+    std::unique_ptr<JunitRecorder> recorder_;
 };
 
 }  // namespace caserun

@@ -1,4 +1,4 @@
-#include "runner/shards.h"
+#include "runner/ci/shards.h"
 
 namespace caserun {
 

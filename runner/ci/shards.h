@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "runner/case_descriptor.h"
-#include "runner/ci_environment.h"
+#include "runner/run_config.h"
 
 namespace caserun {
 

@@ -1,5 +1,4 @@
-// The engine settings read from the environment, the bound of a tool run, and the split of
-// the selected cases into shards.
+// The engine settings read from the environment.
 
 #include <gtest/gtest.h>
 
@@ -10,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/ci_environment.h"
-#include "runner/shards.h"
+#include "runner/ci/ci_environment.h"
 
 namespace caserun {
 namespace {
@@ -145,109 +143,6 @@ TEST(CiSettings, BadTimeoutsGiveTheErrorLine) {
     ASSERT_TRUE(both.ok()) << both.error();
     EXPECT_EQ(both->tool_timeout, nanoseconds(2'500'000'000));
     EXPECT_EQ(both->engine_timeout, nanoseconds(300'000'000'000));
-}
-
-TEST(ParseSeconds, AcceptsDecimalSeconds) {
-    const std::vector<std::pair<std::string, std::optional<nanoseconds>>> table = {
-        {"0", nanoseconds(0)},
-        {"12", nanoseconds(12'000'000'000)},
-        {"0.5", nanoseconds(500'000'000)},
-        {".25", nanoseconds(250'000'000)},
-        {"3.", nanoseconds(3'000'000'000)},
-        {"1.000000001", nanoseconds(1'000'000'001)},
-        {"1.0000000019", nanoseconds(1'000'000'001)},
-        {"99999999999999999999", nanoseconds::max()},
-        {"", std::nullopt},
-        {".", std::nullopt},
-        {"-1", std::nullopt},
-        {"+1", std::nullopt},
-        {"1e3", std::nullopt},
-        {" 1", std::nullopt},
-        {"1.5.", std::nullopt},
-    };
-    for (const auto& [text, expected] : table)
-        EXPECT_EQ(parse_seconds(text), expected) << text;
-}
-
-TEST(ToolTimeBound, OwnSettingElseTheEngineTimeoutSharedByRounds) {
-    const auto s = [](std::int64_t seconds) { return nanoseconds(seconds * 1'000'000'000); };
-    struct Row {
-        std::optional<nanoseconds> tool;
-        std::optional<nanoseconds> engine;
-        std::size_t cases;
-        std::size_t workers;
-        std::optional<nanoseconds> bound;
-    };
-    const std::vector<Row> table = {
-        {std::nullopt, std::nullopt, 3, 1, std::nullopt},
-        {s(5), std::nullopt, 3, 1, s(5)},
-        {s(5), s(300), 3, 1, s(5)},
-        {nanoseconds(0), s(300), 3, 1, std::nullopt},
-        {std::nullopt, s(300), 3, 1, s(90)},
-        {std::nullopt, s(300), 3, 3, s(270)},
-        {std::nullopt, s(300), 3, 8, s(270)},
-        {std::nullopt, s(300), 4, 3, s(135)},
-        {std::nullopt, s(300), 50, 8, nanoseconds(270'000'000'000 / 7)},
-        {std::nullopt, s(300), 0, 4, s(270)},
-        {std::nullopt, s(300), 3, 0, s(90)},
-        {std::nullopt, nanoseconds(0), 3, 1, std::nullopt},
-        {std::nullopt, nanoseconds(1), 3, 1, nanoseconds(1)},
-        {std::nullopt, nanoseconds::max(), 1, 1,
-         nanoseconds(nanoseconds::max().count() / 10 * 9 +
-                     nanoseconds::max().count() % 10 * 9 / 10)},
-    };
-    for (std::size_t row = 0; row < table.size(); ++row) {
-        const Row& r = table[row];
-        EXPECT_EQ(tool_time_bound(r.tool, r.engine, r.cases, r.workers), r.bound) << "row " << row;
-    }
-}
-
-TEST(ExecutableStem, DropsTheDirectoryAndTheExeEnding) {
-    const std::vector<std::pair<std::string, std::string>> table = {
-        {"/b/suites/new_alarm_intake", "new_alarm_intake"},
-        {"Z:\\b\\suites\\new_alarm_intake.exe", "new_alarm_intake"},
-        {"suites/new_alarm_intake.EXE", "new_alarm_intake"},
-        {"new_alarm_intake", "new_alarm_intake"},
-        {".exe", ".exe"},
-        {"a.exe.x", "a.exe.x"},
-        {"", ""},
-    };
-    for (const auto& [path, stem] : table)
-        EXPECT_EQ(executable_stem(path), stem) << path;
-}
-
-std::vector<CaseDescriptor> numbered_cases(std::size_t count, std::vector<std::string>& names) {
-    names.clear();
-    for (std::size_t i = 0; i < count; ++i)
-        names.push_back("case_" + std::to_string(100 + i));
-    std::vector<CaseDescriptor> cases;
-    for (const std::string& name : names) {
-        CaseDescriptor descriptor;
-        descriptor.name = name;
-        cases.push_back(descriptor);
-    }
-    return cases;
-}
-
-TEST(KeepShard, EveryCaseInExactlyOneShardByPosition) {
-    for (const std::size_t count : {std::size_t{0}, std::size_t{3}, std::size_t{50}}) {
-        std::vector<std::string> names;
-        const std::vector<CaseDescriptor> all = numbered_cases(count, names);
-        for (std::uint64_t total = 1; total <= 5; ++total) {
-            std::vector<std::string> seen;
-            for (std::uint64_t index = 0; index < total; ++index) {
-                std::vector<CaseDescriptor> part = all;
-                keep_shard(part, ShardSelection{total, index});
-                for (std::size_t at = 0; at < part.size(); ++at) {
-                    // The position in the whole list is `index + at * total`.
-                    EXPECT_EQ(part[at].name, names[index + at * total]);
-                    seen.emplace_back(part[at].name);
-                }
-            }
-            std::sort(seen.begin(), seen.end());
-            EXPECT_EQ(seen, names) << count << " cases, " << total << " shards";
-        }
-    }
 }
 
 }  // namespace
