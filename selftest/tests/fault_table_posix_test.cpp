@@ -29,7 +29,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/utf8.h"
 #include "helpers/tool_double/record_format.h"
 #include "runner/terminal/terminfo_builder.h"
 #include "support/double_runs.h"
@@ -46,75 +45,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// What the test does to the suite while it runs.
-enum class Hostile {
-    none,
-    // Reads the report up to the run's start line, waits until every case's tool runs, then
-    // closes its end of the report pipe and lets the quick case end.
-    close_report_mid_run,
-    // Waits until every case's tool runs, then sends `first_signal`; with `second_signal`,
-    // sends that one as soon as the first has been taken.
-    interrupt,
-    sigchld_ignored,
-    // CASERUN_BIN_vorn is the bare name "vorn": the real tool lies in the suite's current
-    // directory, and PATH leads first to another program of that name, which fails.
-    bare_tool_name,
-    // The report pipe is one page large and non-blocking.
-    non_blocking_report,
-    // Once the tool runs, and before it writes, the suite's address space is limited to what
-    // it uses then and a little more.
-    memory_limit,
-};
-
-// Who runs the suite, and where.
-enum class Runner {
-    // This test's user, umask and mounts.
-    as_is,
-    // A user who owns nothing but the test's directory (root drops to nobody), so that file
-    // modes bind the suite; skipped for a user who cannot.
-    other_user,
-    // The same, with umask 0777.
-    other_user_umask_0777,
-    // Root in a mount namespace of the suite's own; skipped where none may be made.
-    private_mounts,
-};
-
-struct FaultRow {
-    std::string label;
-    std::vector<std::string> args;
-    std::vector<std::pair<std::string, std::string>> env;
-    Hostile hostile = Hostile::none;
-    int first_signal = 0;
-    int second_signal = 0;
-    bool real_tool = false;
-    std::string expected_stdout;
-    std::string expected_stderr;
-    // Either an exit code or the signal that ended the suite.
-    int exit_code = -1;
-    int killed_by = 0;
-    // A second interrupt ends the suite at once: its tools and homes are still there.
-    bool ends_at_once = false;
-    Runner runner = Runner::as_is;
-    // The run is asked for a JUnit file in a directory of its own.
-    bool junit_file = false;
-    // What may stay in the temporary directory, each home's name shown as "<home>".
-    std::vector<std::string> left_behind;
-};
-
-// Shows a row by its label in test messages.
-void PrintTo(const FaultRow& row, std::ostream* out) {
-    *out << row.label;
-}
-
-using Settings = std::vector<std::pair<std::string, std::string>>;
-
-FaultRow make_row(std::string label, std::vector<std::string> args, Settings env = {}) {
-    FaultRow row;
-    row.label = std::move(label);
-    row.args = std::move(args);
-    row.env = std::move(env);
-    return row;
-}
+using Settings = FaultSettings;
 
 constexpr const char* tool_sleep_ms = "3000";
 
@@ -129,11 +60,6 @@ const Settings scheduling_double = {
     {"DOUBLE_SLEEP_MS", "0"},
 };
 
-Settings with(Settings settings, const Settings& more) {
-    settings.insert(settings.end(), more.begin(), more.end());
-    return settings;
-}
-
 const std::string all_passed =
     "test message_file_body_accepted ... ok\n"
     "test positional_mangled_body_rejected ... ok\n"
@@ -141,21 +67,14 @@ const std::string all_passed =
     "\ntest result: ok. 3 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out; "
     "finished in 0.00s\n\n";
 
-constexpr std::size_t large_output = 300000;
-
 std::vector<FaultRow> fault_rows() {
     const Settings quick = {{"DOUBLE_QUICK_ARG", "--message-file"}};
-    std::vector<FaultRow> rows;
-    {
-        FaultRow row = make_row("ReportPipeClosedMidRun", {"--test-threads", "3"}, quick);
-        row.hostile = Hostile::close_report_mid_run;
-        row.expected_stdout = running_three;
-        row.expected_stderr =
-            "error: an I/O error stopped the test run: Os { code: 32, kind: BrokenPipe, message: "
-            "\"Broken pipe\" }\n";
-        row.exit_code = 101;
-        rows.push_back(row);
-    }
+    std::vector<FaultRow> rows = shared_fault_rows({
+        .report_reader_gone = "Os { code: 32, kind: BrokenPipe, message: \"Broken pipe\" }",
+        .bytes_past_the_memory_limit = "3221225472",
+        .large_output = 300000,
+        .large_non_text_output = 8 << 20,
+    });
     {
         FaultRow row =
             make_row("LogFileFull", {"--test-threads", "3", "--logfile", "/dev/full"}, quick);
@@ -175,20 +94,6 @@ std::vector<FaultRow> fault_rows() {
         row.expected_stderr =
             "error: an I/O error stopped the test run: Error { kind: InvalidData, message: "
             "\"capability string: the stack underflows\" }\n";
-        row.exit_code = 101;
-        rows.push_back(row);
-    }
-    {
-        FaultRow row =
-            make_row("FailFastWithCasesRunning",
-                     {"--test-threads", "3", "-Z", "unstable-options", "--fail-fast"}, quick);
-        row.env.push_back({"CASERUN_UNSTABLE", "1"});
-        row.expected_stdout =
-            running_three +
-            failed_one("message_file_body_accepted",
-                       panic_block("message_file_body_accepted", "fail(\"expected scheduled",
-                                   "expected scheduled status; stderr="),
-                       0);
         row.exit_code = 101;
         rows.push_back(row);
     }
@@ -216,12 +121,13 @@ std::vector<FaultRow> fault_rows() {
                                 {{"DOUBLE_SLEEP_MS", "60000"}, {"CASERUN_TOOL_TIMEOUT", "1"}});
         row.expected_stdout =
             "\nrunning 1 test\n" +
-            failed_one("stdin_body_accepted",
-                       "---- stdin_body_accepted stdout ----\n\nthread 'stdin_body_accepted' (1) "
-                       "panicked at launcher/run_captured.cpp:61:13:\nthe tool was ended after 1 "
-                       "second (CASERUN_TOOL_TIMEOUT); stdout= stderr=\nnote: run with "
-                       "`CASERUN_BACKTRACE=1` environment variable to display a backtrace\n\n",
-                       2);
+            failed_one(
+                "stdin_body_accepted",
+                abort_block("stdin_body_accepted",
+                            source_location("launcher/run_captured.cpp", "fail(time_limit_message"),
+                            "the tool was ended after 1 second (CASERUN_TOOL_TIMEOUT); "
+                            "stdout= stderr="),
+                2);
         row.exit_code = 101;
         rows.push_back(row);
     }
@@ -280,29 +186,38 @@ std::vector<FaultRow> fault_rows() {
         rows.push_back(row);
     }
     {
-        FaultRow row = make_row("MemoryRunsOutWhileCapturing", {"--test-threads", "1", "stdin"},
-                                {{"DOUBLE_STDOUT_COUNT", "3221225472"},
-                                 {"DOUBLE_FILL_HEX", "41"},
-                                 {"DOUBLE_SLEEP_MS", "0"}});
-        row.hostile = Hostile::memory_limit;
+        // The same in a failing case whose home is kept: the copy stands in for the move and
+        // leaves the mount out, and the mount stays where it was.
+        FaultRow row = make_row("DirectoryMountedIntoAKeptHome", {"--test-threads", "1", "stdin"},
+                                {{"DOUBLE_BIND_INTO_HOME", "<outside>"},
+                                 {"DOUBLE_SLEEP_MS", "0"},
+                                 {"DOUBLE_EXIT_CODE", "1"},
+                                 {"CASERUN_EVIDENCE_DIR", "<evidence>"}});
+        row.runner = Runner::private_mounts;
         row.expected_stdout =
             "\nrunning 1 test\n" +
             failed_one("stdin_body_accepted",
-                       "---- stdin_body_accepted stdout ----\n\nthread 'stdin_body_accepted' (1) "
-                       "panicked at launcher/run_captured.cpp:59:13:\nfailed to capture the tool's "
-                       "output: memory allocation failed\nnote: run with `CASERUN_BACKTRACE=1` "
-                       "environment variable to display a backtrace\n\n",
+                       panic_block("stdin_body_accepted", "fail(\"expected success",
+                                   "expected success; status=ExitStatus(ExitStatus(1)) stdout= "
+                                   "stderr="),
                        2);
         row.exit_code = 101;
-        rows.push_back(row);
-    }
-    {
-        // Output that is not text, far more than a pipe holds, in a failure report.
-        NonTextFailure failure = non_text_failure(8 << 20);
-        FaultRow row = make_row("LargeOutputThatIsNotTextInAFailure",
-                                {"--test-threads", "1", "stdin"}, std::move(failure.env));
-        row.expected_stdout = std::move(failure.expected_stdout);
-        row.exit_code = 101;
+        row.left_behind = {"<home>", "<home>/mnt"};
+        const std::string kept = "stdin_body_accepted";
+        row.evidence = {kept,
+                        kept + "/command_line.txt",
+                        kept + "/environment.txt",
+                        kept + "/exit_status.txt",
+                        kept + "/home",
+                        kept + "/home/.claude",
+                        kept + "/home/.claude/LIVE_AGENT_IDS.json",
+                        kept + "/home/.claude/settings.json",
+                        kept + "/home/drelk",
+                        kept + "/rerun.cmd",
+                        kept + "/rerun.sh",
+                        kept + "/stderr.txt",
+                        kept + "/stdin.txt",
+                        kept + "/stdout.txt"};
         rows.push_back(row);
     }
     {
@@ -344,24 +259,6 @@ std::vector<FaultRow> fault_rows() {
         row.real_tool = true;
         row.expected_stdout = running_three + all_passed;
         row.exit_code = 0;
-        rows.push_back(row);
-    }
-    {
-        FaultRow row = make_row("NonBlockingReport", {"--test-threads", "1", "stdin"},
-                                {{"DOUBLE_EXIT_CODE", "1"},
-                                 {"DOUBLE_SLEEP_MS", "0"},
-                                 {"DOUBLE_STDOUT_COUNT", std::to_string(large_output)}});
-        row.hostile = Hostile::non_blocking_report;
-        const std::string tool_output =
-            decode_utf8_lossy(tool_double::filler_bytes(large_output, 0));
-        row.expected_stdout =
-            "\nrunning 1 test\n" +
-            failed_one("stdin_body_accepted",
-                       panic_block("stdin_body_accepted", "fail(\"expected success",
-                                   "expected success; status=ExitStatus(ExitStatus(1)) stdout=" +
-                                       tool_output + " stderr="),
-                       2);
-        row.exit_code = 101;
         rows.push_back(row);
     }
     {
@@ -537,6 +434,8 @@ class FaultTable : public ::testing::TestWithParam<FaultRow> {
             std::erase_if(settings, [&](const auto& s) { return s.first == setting.first; });
             if (setting.second == "<outside>")
                 setting.second = outside().string();
+            if (setting.second == "<evidence>")
+                setting.second = (work_ / "evidence").string();
             settings.push_back(setting);
         }
         std::vector<std::string> entries;
@@ -710,6 +609,14 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
         EXPECT_FALSE(tools_left) << "tools left running";
     }
     EXPECT_TRUE(fs::exists(outside() / "keep.txt")) << "a file outside the home was taken";
+    if (!row.evidence.empty()) {
+        std::vector<std::string> kept;
+        for (const fs::directory_entry& entry :
+             fs::recursive_directory_iterator(work_ / "evidence"))
+            kept.push_back(fs::relative(entry.path(), work_ / "evidence").generic_string());
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(kept, row.evidence) << "the kept home";
+    }
     if (row.junit_file && !row.ends_at_once) {
         EXPECT_TRUE(fs::is_empty(reports())) << "a report file of the interrupted run was left";
     }
