@@ -18,8 +18,8 @@ LossyText held(std::string bytes) {
 }
 
 TEST(FailureMessage, ShowsItsBytesDecodedInOrderWhenWritten) {
-    const FailureMessage message = "status=1 stdout=" + held("a\xff") + " stderr=" + held("") +
-                                   "; " + held("\xe2\x82");
+    const FailureMessage message =
+        "status=1 stdout=" + held("a\xff") + " stderr=" + held("") + "; " + held("\xe2\x82");
     const std::string expected = "status=1 stdout=a\xef\xbf\xbd stderr=; \xef\xbf\xbd";
     EXPECT_EQ(message.text(), expected);
     EXPECT_EQ(message.size(), expected.size());
