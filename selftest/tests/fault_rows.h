@@ -52,6 +52,10 @@ enum class Runner {
     other_user_umask_0777,
     // Root in a mount namespace of the suite's own; skipped where none may be made.
     private_mounts,
+    // The same, with the test's own devices at /dev: mknod'ed null and full, a FIFO without a
+    // reader at /dev/fifo, and /dev/stdout a link to the process's standard output. The host's
+    // /dev is never touched; afterwards each must stand as it was.
+    private_devices,
 };
 
 struct FaultRow {
