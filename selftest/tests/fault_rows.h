@@ -78,6 +78,9 @@ struct FaultRow {
     bool junit_file = false;
     // What may stay in the temporary directory, each home's name shown as "<home>".
     std::vector<std::string> left_behind;
+    // Standard output holds the expected report and then a JUnit document (whose times and
+    // host vary, so only its first and last lines are compared).
+    bool junit_document_follows = false;
     // With CASERUN_EVIDENCE_DIR set to "<evidence>": every path below that folder, sorted.
     std::vector<std::string> evidence;
 };

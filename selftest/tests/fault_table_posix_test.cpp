@@ -197,6 +197,16 @@ std::vector<FaultRow> fault_rows() {
         rows.push_back(row);
     }
     {
+        // /dev/stdout leads to the suite's own standard output: the document follows the report.
+        FaultRow row = make_row("JunitFileOnStandardOutput", {"--test-threads", "1", "stdin"},
+                                with(scheduling_double, {{"XML_OUTPUT_FILE", "/dev/stdout"}}));
+        row.runner = Runner::private_devices;
+        row.expected_stdout = stdin_passed;
+        row.junit_document_follows = true;
+        row.exit_code = 0;
+        rows.push_back(row);
+    }
+    {
         FaultRow row = make_row("JunitFileOnAFullDevice", {"--test-threads", "1", "stdin"},
                                 with(scheduling_double, {{"XML_OUTPUT_FILE", "/dev/full"}}));
         row.runner = Runner::private_devices;
@@ -653,6 +663,12 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.killed_by) << status;
     } else {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == row.exit_code) << status;
+    }
+    if (row.junit_document_follows) {
+        const std::size_t document = out_text.find("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+        ASSERT_NE(document, std::string::npos) << out_text;
+        EXPECT_TRUE(out_text.ends_with("</testsuites>\n")) << out_text;
+        out_text.resize(document);
     }
     EXPECT_TRUE(same_bytes(out_text, row.expected_stdout))
         << out_text.substr(0, 2000) << "\n--- expected ---\n"
