@@ -8,7 +8,7 @@
 #include "base/case_abort.h"
 #include "base/run_stop.h"
 #include "base/tool_time_limit.h"
-#include "base/utf8.h"
+#include "launcher/captured_bytes.h"
 #include "launcher/launch_description.h"
 #include "launcher/process.h"
 #include "launcher/tool_run.h"
@@ -33,8 +33,8 @@ std::string seconds_text(std::chrono::nanoseconds span) {
 
 // Names the setting the bound came from; the output so far is shown as the cases show a
 // failed run's output.
-std::string time_limit_message(RunEnding ending, std::chrono::nanoseconds limit,
-                               const CapturedRun& run) {
+FailureMessage time_limit_message(RunEnding ending, std::chrono::nanoseconds limit,
+                                  const CapturedRun& run) {
     const std::string seconds = seconds_text(limit);
     const std::string span = seconds + (seconds == "1" ? " second" : " seconds") + " (" +
                              std::string(tool_time_limit_source()) + ")";
@@ -42,8 +42,8 @@ std::string time_limit_message(RunEnding ending, std::chrono::nanoseconds limit,
         ending == RunEnding::output_held
             ? "the tool exited, but a process it started kept its output open past " + span
             : "the tool was ended after " + span;
-    return what + "; stdout=" + decode_utf8_lossy(run.stdout_bytes) +
-           " stderr=" + decode_utf8_lossy(run.stderr_bytes);
+    return what + "; stdout=" + shown_as_text(run.stdout_bytes) +
+           " stderr=" + shown_as_text(run.stderr_bytes);
 }
 
 }  // namespace

@@ -14,9 +14,9 @@
 #include <string>
 
 #include "base/case_abort.h"
-#include "support/double_runs.h"
-#include "support/run_in_child_posix.h"
-#include "support/test_platform.h"
+#include "selftest/support/double_runs.h"
+#include "selftest/support/run_in_child_posix.h"
+#include "selftest/support/test_platform.h"
 
 namespace caserun::testing {
 namespace {
@@ -39,7 +39,7 @@ std::string outcome(const LaunchDescription& description) {
             return "error " + run.error().debug_text();
         return "ok " + std::to_string(run->status) + " " + run->stdout_bytes;
     } catch (const CaseAbort& abort) {
-        return "abort: " + abort.message;
+        return "abort: " + abort.message.text();
     }
 }
 

@@ -34,13 +34,13 @@
 #include <utility>
 #include <vector>
 
-#include "helpers/tool_double/record_format.h"
-#include "runner/terminal/terminfo_builder.h"
-#include "support/double_runs.h"
-#include "support/test_paths.h"
-#include "tests/cases_file.h"
-#include "tests/fault_doubles.h"
-#include "tests/fault_rows.h"
+#include "selftest/helpers/tool_double/record_format.h"
+#include "selftest/runner/terminal/terminfo_builder.h"
+#include "selftest/support/double_runs.h"
+#include "selftest/support/test_paths.h"
+#include "selftest/tests/cases_file.h"
+#include "selftest/tests/fault_doubles.h"
+#include "selftest/tests/fault_rows.h"
 
 extern char** environ;
 
@@ -406,6 +406,31 @@ std::vector<FaultRow> fault_rows() {
                         kept + "/stderr.txt",
                         kept + "/stdin.txt",
                         kept + "/stdout.txt"};
+        rows.push_back(row);
+    }
+    {
+        // A passing tool whose output is not text, under a memory limit: the marker is found
+        // in the bytes as they came, which are never decoded, so the case needs little more
+        // memory than the bytes themselves.
+        const std::string size = std::to_string(96 << 20);
+        FaultRow row = make_row("NonTextOutputOfAPassingToolUnderAMemoryLimit",
+                                {"--test-threads", "1", "stdin"},
+                                with(scheduling_double, {{"DOUBLE_STDOUT_COUNT", size},
+                                                         {"DOUBLE_STDERR_COUNT", size},
+                                                         {"DOUBLE_FILL_HEX", "ff"}}));
+        row.hostile = Hostile::memory_limit;
+        row.expected_stdout = stdin_passed;
+        row.exit_code = 0;
+        rows.push_back(row);
+    }
+    {
+        // The same in a failure: the outputs are decoded once, straight into the report.
+        NonTextFailure failure = non_text_failure(32 << 20);
+        FaultRow row = make_row("NonTextOutputInAFailureUnderAMemoryLimit",
+                                {"--test-threads", "1", "stdin"}, std::move(failure.env));
+        row.hostile = Hostile::memory_limit;
+        row.expected_stdout = std::move(failure.expected_stdout);
+        row.exit_code = 101;
         rows.push_back(row);
     }
     {
