@@ -200,11 +200,29 @@ check("registered:\n${names}\nexpected:\n${expected_names}" names STREQUAL expec
 # Every case once against each tool. Under load Wine now and then fails to start a program at
 # all: the test then ends within milliseconds having printed nothing (not even the suite's first
 # line). Such a test is a fault of Wine's, not of ours, and runs again, at most twice.
+# Under Wine the homes go to the prefix's temporary folder: the homes there before the run are
+# not this run's.
+if(WINE)
+  if(DEFINED ENV{WINEPREFIX})
+    set(wine_prefix "$ENV{WINEPREFIX}")
+  else()
+    set(wine_prefix "$ENV{HOME}/.wine")
+  endif()
+  file(GLOB temp_folder "${wine_prefix}/drive_c/users/*/Temp")
+  check("no temporary folder in ${wine_prefix}" temp_folder)
+  file(GLOB homes_before "${wine_prefix}/drive_c/users/*/Temp/.tmp*")
+endif()
+# Under Wine fewer at once: a program start there costs tens of milliseconds of the server's time.
+if(WINE)
+  set(jobs 4)
+else()
+  set(jobs 6)
+endif()
 set(selection "")
 set(seen 0)
 set(failed_run FALSE)
 foreach(attempt 1 2 3)
-  execute_process(COMMAND "${CMAKE_CTEST_COMMAND}" --test-dir "${work}/build" -j 6
+  execute_process(COMMAND "${CMAKE_CTEST_COMMAND}" --test-dir "${work}/build" -j ${jobs}
                           --output-on-failure ${selection}
                   RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
   if(NOT status EQUAL 0)
@@ -255,23 +273,18 @@ endforeach()
 check("ctest ran ${seen} tests, not 12:\n${output}" seen EQUAL 12)
 check("ctest passed with failing cases:\n${output}" failed_run)
 
-# No home is left: natively TMPDIR is empty; under Wine no home in its temporary folder names
-# this consumer's tool.
+# No home is left: natively TMPDIR is empty; under Wine no home that this run made in the
+# temporary folder names this consumer's tool.
 if(NOT WINE)
   file(GLOB left "${work}/tmp/*" "${work}/tmp/.*")
   check("left in TMPDIR: ${left}" NOT left)
 else()
-  if(DEFINED ENV{WINEPREFIX})
-    set(prefix "$ENV{WINEPREFIX}")
-  else()
-    set(prefix "$ENV{HOME}/.wine")
-  endif()
-  file(GLOB temp_folder "${prefix}/drive_c/users/*/Temp")
-  check("no temporary folder in ${prefix}" temp_folder)
-  file(GLOB settings_files "${prefix}/drive_c/users/*/Temp/.tmp*/.claude/settings.json")
-  foreach(settings IN LISTS settings_files)
-    file(READ "${settings}" text)
-    check("a home of this test is left: ${settings}" NOT text MATCHES "consumer-${WAY}")
+  file(GLOB homes "${wine_prefix}/drive_c/users/*/Temp/.tmp*")
+  foreach(home IN LISTS homes)
+    if(NOT home IN_LIST homes_before AND EXISTS "${home}/.claude/settings.json")
+      file(READ "${home}/.claude/settings.json" text)
+      check("a home of this test is left: ${home}" NOT text MATCHES "consumer-${WAY}")
+    endif()
   endforeach()
 endif()
 if(NOT WINE)
