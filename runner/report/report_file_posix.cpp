@@ -23,8 +23,6 @@ int open_exclusive(const std::string& path) {
 }  // namespace
 
 PlatformResult<std::unique_ptr<ReportFile>> ReportFile::create(const std::string& target) {
-    if (::unlink(target.c_str()) != 0 && errno != ENOENT)
-        return err(PlatformError::last_os_error());
     std::string temporary = target + "." + std::to_string(::getpid()) + ".tmp";
     // Exclusive creation never writes through a link planted under the name; what a killed
     // run of the same process id left there is removed first.

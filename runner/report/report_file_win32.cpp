@@ -18,8 +18,6 @@ HANDLE create_new(const std::wstring& path) {
 }  // namespace
 
 PlatformResult<std::unique_ptr<ReportFile>> ReportFile::create(const std::string& target) {
-    if (!DeleteFileW(utf8_to_wide(target).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
-        return err(PlatformError::last_os_error());
     std::string temporary = target + "." + std::to_string(GetCurrentProcessId()) + ".tmp";
     const std::wstring wide = utf8_to_wide(temporary);
     HANDLE handle = create_new(wide);
