@@ -13,9 +13,9 @@
 #include <functional>
 #include <string>
 
-#include "runner/terminal/system_tools_posix.h"
-#include "runner/terminal/terminfo_search_fixture.h"
 #include "runner/terminal/writer.h"
+#include "selftest/runner/terminal/system_tools_posix.h"
+#include "selftest/runner/terminal/terminfo_search_fixture.h"
 
 namespace caserun {
 namespace {
