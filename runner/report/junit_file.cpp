@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/environment.h"
 #include "runner/report/json_text.h"
 #include "runner/report/report_file.h"
 #include "runner/report/xml_text.h"

@@ -20,6 +20,13 @@ std::string log_result_text(const CaseResult& result) {
     return "failed";
 }
 
+PlatformResult<std::unique_ptr<LogFile>> LogFile::create(const std::string& path) {
+    PlatformResult<OutputFile> file = OutputFile::create(path);
+    if (!file)
+        return err(std::move(file).error());
+    return std::unique_ptr<LogFile>(new LogFile(std::move(file).value()));
+}
+
 PlatformResult<void> LogFile::write_result(const CaseDescriptor& descriptor,
                                            const CaseResult& result,
                                            std::optional<std::chrono::nanoseconds> exec_time) {
