@@ -9,7 +9,7 @@
 #include "base/case_abort.h"
 #include "base/debug_text.h"
 #include "base/utf8.h"
-#include "launcher/launch_description.h"
+#include "launcher/launcher.h"
 #include "runner/registration.h"
 
 using namespace caserun;

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "launcher/launch_description.h"
+#include "launcher/launcher.h"
 
 namespace bench {
 

@@ -8,7 +8,7 @@
 #include "base/environment.h"
 #include "base/native_thread.h"
 #include "base/path_text.h"
-#include "base/std_streams.h"
+#include "base/write_all.h"
 #include "runner/output_capture.h"
 #include "runner/test_seams.h"
 #include "runner/this_process.h"
@@ -124,13 +124,13 @@ void write_abort_report(std::string_view message, const std::source_location& wh
     }
     const std::lock_guard<std::mutex> guard(std_stream_lock(StdStream::error));
     emit(report,
-         [](std::string_view bytes) { (void)write_std_stream_unlocked(StdStream::error, bytes); });
+         [](std::string_view bytes) { (void)write_all_to_std_stream(StdStream::error, bytes); });
 }
 
 void write_abort_report_to_stderr_unlocked(std::string_view message,
                                            const std::source_location& where) {
     emit(current_thread_report(message, where),
-         [](std::string_view bytes) { (void)write_std_stream_unlocked(StdStream::error, bytes); });
+         [](std::string_view bytes) { (void)write_all_to_std_stream(StdStream::error, bytes); });
 }
 
 void fatal_runner_abort(std::string_view message, std::source_location where) {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <ostream>
 
-#include "launcher/launch_description.h"
+#include "launcher/launcher.h"
 #include "support/double_runs.h"
 #include "support/scoped_env.h"
 #include "support/test_platform.h"

@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "base/debug_text.h"
-#include "launcher/launch_description.h"
+#include "launcher/launcher.h"
 #include "support/double_runs.h"
 #include "support/test_platform.h"
 

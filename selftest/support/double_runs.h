@@ -12,7 +12,7 @@
 
 #include "base/environment.h"
 #include "helpers/tool_double/record_format.h"
-#include "launcher/launch_description.h"
+#include "launcher/launcher.h"
 #include "scratch/file_ops.h"
 #include "scratch/scratch_dir.h"
 #include "support/scoped_env.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/launch_description.h"
+#include "launcher/launcher.h"
 #include "scratch/file_ops.h"
 #include "support/golden.h"
 #include "support/test_paths.h"

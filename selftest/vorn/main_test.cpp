@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "launcher/launch_description.h"
+#include "launcher/launcher.h"
 #include "support/test_paths.h"
 #include "vorn/alarm_store.h"
 #include "vorn/due_time.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "launcher/launch_description.h"
+#include "launcher/launcher.h"
 #include "support/test_paths.h"
 #include "vorn_fixture.h"
 

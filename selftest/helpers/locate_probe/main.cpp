@@ -9,7 +9,7 @@
 
 #include "base/case_abort.h"
 #include "helpers/tool_double/record_format.h"
-#include "launcher/launch_description.h"
+#include "launcher/launcher.h"
 
 int main(int argc, char** argv) {
     const char* output = std::getenv("PROBE_OUTPUT");
