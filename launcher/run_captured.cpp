@@ -18,7 +18,7 @@ namespace caserun {
 namespace {
 
 // Seconds in a short decimal form: "1", "1.5", "0.25", to the millisecond.
-std::string seconds_text(std::chrono::nanoseconds span) {
+std::string short_seconds_text(std::chrono::nanoseconds span) {
     const long long milliseconds = std::max<long long>(1, (span.count() + 500000) / 1000000);
     std::string text = std::to_string(milliseconds / 1000);
     if (const long long fraction = milliseconds % 1000; fraction != 0) {
@@ -31,7 +31,7 @@ std::string seconds_text(std::chrono::nanoseconds span) {
 
 // The output so far is shown as the cases show a failed run's output.
 std::string time_limit_message(std::chrono::nanoseconds limit, const CapturedRun& run) {
-    const std::string seconds = seconds_text(limit);
+    const std::string seconds = short_seconds_text(limit);
     return "the tool was ended after " + seconds + (seconds == "1" ? " second" : " seconds") +
            " (CASERUN_TOOL_TIMEOUT); stdout=" + decode_utf8_lossy(run.stdout_bytes) +
            " stderr=" + decode_utf8_lossy(run.stderr_bytes);

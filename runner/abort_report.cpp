@@ -10,7 +10,7 @@
 #include "base/path_text.h"
 #include "base/write_all.h"
 #include "runner/output_capture.h"
-#include "runner/test_seams.h"
+#include "runner/run_overrides.h"
 #include "runner/this_process.h"
 #include "runner/thread_name.h"
 
@@ -42,7 +42,7 @@ std::string_view next_trailer() {
 }
 
 std::uint64_t reported_thread_id() {
-    return seams::reported_thread_id().value_or(current_thread_id());
+    return overrides::reported_thread_id().value_or(current_thread_id());
 }
 
 struct ReportPieces {

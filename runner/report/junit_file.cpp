@@ -34,7 +34,8 @@ std::string attribute(std::string_view name, std::string_view value) {
     return " " + std::string(name) + "=\"" + xml_attribute_value(value) + '"';
 }
 
-std::string seconds_text(std::chrono::nanoseconds time) {
+// Seconds as the shortest real that reads back ("0.012", "3"), without a unit.
+std::string real_seconds_text(std::chrono::nanoseconds time) {
     return real_text(seconds_of(time));
 }
 
@@ -42,7 +43,7 @@ std::string count_attributes(const Counts& counts, std::chrono::nanoseconds time
     return attribute("tests", std::to_string(counts.tests)) +
            attribute("failures", std::to_string(counts.failures)) + attribute("errors", "0") +
            attribute("skipped", std::to_string(counts.skipped)) +
-           attribute("time", seconds_text(time));
+           attribute("time", real_seconds_text(time));
 }
 
 std::string_view first_line(std::string_view text) {
@@ -97,7 +98,7 @@ std::string skipped_element(const JunitFileCase& completed) {
 std::string testcase_element(const JunitFileCase& completed, std::string_view suite_name) {
     std::string element = "    <testcase" + attribute("classname", suite_name) +
                           attribute("name", completed.descriptor->name) +
-                          attribute("time", seconds_text(completed.time));
+                          attribute("time", real_seconds_text(completed.time));
     const SplitOutput split = completed.result.counts_as_failed()
                                   ? split_abort_report(completed.output)
                                   : SplitOutput{completed.output, {}};

@@ -35,7 +35,7 @@ PlatformResult<void> LogFile::write_result(const CaseDescriptor& descriptor,
         return written;
     }
     if (exec_time) {
-        if (auto written = write(" <" + seconds_text(*exec_time, 3) + ">"); !written) {
+        if (auto written = write(" <" + fixed_seconds_text(*exec_time, 3) + ">"); !written) {
             return written;
         }
     }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runner/split_command_line.h"
+#include "runner/this_process.h"
 #include "support/command_line_table.h"
 #include "support/double_runs.h"
 

@@ -4,8 +4,8 @@
 #include <chrono>
 
 #include "helpers/suite_main.h"
-#include "runner/test_seams.h"
+#include "runner/run_overrides.h"
 
 void caserun::testing::set_suite_seams() {
-    caserun::seams::set_fixed_duration(std::chrono::milliseconds(0));
+    caserun::overrides::set_fixed_duration(std::chrono::milliseconds(0));
 }
