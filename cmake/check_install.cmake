@@ -90,13 +90,36 @@ function(settings_text out tool)
   set(${out} "{\"env\":{\"VORN\":\"${tool}\",\"LIVE\":\"${tool} live\"},\"hooks\":{}}" PARENT_SCOPE)
 endfunction()
 
-# The installed files: the tool, and the suite in `suites/` one level below it.
+# The files of an installed or unpacked tree below `top`, the per-configuration part of the
+# package's imported targets (its name holds the build type) as `<config>`.
+function(tree_files out root)
+  file(GLOB_RECURSE files RELATIVE "${root}" "${root}/*")
+  list(TRANSFORM files REPLACE "new_alarm_intake-targets-[a-z]+\\.cmake$"
+                               "new_alarm_intake-targets-<config>.cmake")
+  list(SORT files)
+  set(${out} "${files}" PARENT_SCOPE)
+endfunction()
+
+# What every installed tree holds: the tool, the suite in `suites/` one level below it, and the
+# CMake package.
+function(expected_tree out top)
+  set(files "")
+  foreach(file bin/suites/new_alarm_intake${EXE_SUFFIX} bin/vorn${EXE_SUFFIX}
+               lib/cmake/new_alarm_intake/caserun_discover_tests.cmake
+               lib/cmake/new_alarm_intake/new_alarm_intake-config-version.cmake
+               lib/cmake/new_alarm_intake/new_alarm_intake-config.cmake
+               lib/cmake/new_alarm_intake/new_alarm_intake-targets-<config>.cmake
+               lib/cmake/new_alarm_intake/new_alarm_intake-targets.cmake)
+    list(APPEND files "${top}${file}")
+  endforeach()
+  set(${out} "${files}" PARENT_SCOPE)
+endfunction()
+
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}"
                 RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
 check("cmake --install failed (${status}):\n${output}" status EQUAL 0)
-file(GLOB_RECURSE installed RELATIVE "${prefix}" "${prefix}/*")
-list(SORT installed)
-set(expected_files "bin/suites/new_alarm_intake${EXE_SUFFIX};bin/vorn${EXE_SUFFIX}")
+tree_files(installed "${prefix}")
+expected_tree(expected_files "")
 check("installed files: ${installed}, expected ${expected_files}" installed STREQUAL expected_files)
 set(installed_suite "${prefix}/bin/suites/new_alarm_intake${EXE_SUFFIX}")
 file(REAL_PATH "${prefix}/bin/vorn${EXE_SUFFIX}" installed_tool)
@@ -167,7 +190,7 @@ check("the installed suite passed a silent double: status ${status}, output:\n${
       AND output MATCHES "expected scheduled status. stderr=\n")
 unset(ENV{CASERUN_BIN_vorn})
 
-# The archive holds the same two files under one folder, and what it unpacks runs as installed:
+# The archive holds the same files under one folder, and what it unpacks runs as installed:
 # against its own tool, and against another tool named by `CASERUN_BIN_vorn`.
 execute_process(COMMAND "${CMAKE_CPACK_COMMAND}" --config "${BUILD_DIR}/CPackConfig.cmake" -B "${work}/package"
                 RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
@@ -184,9 +207,8 @@ endif()
 get_filename_component(archive_name "${archive}" NAME)
 string(REGEX REPLACE "\\.(zip|tar\\.gz)$" "" top "${archive_name}")
 file(ARCHIVE_EXTRACT INPUT "${archive}" DESTINATION "${work}/unpacked")
-file(GLOB_RECURSE unpacked RELATIVE "${work}/unpacked" "${work}/unpacked/*")
-list(SORT unpacked)
-set(expected_files "${top}/bin/suites/new_alarm_intake${EXE_SUFFIX};${top}/bin/vorn${EXE_SUFFIX}")
+tree_files(unpacked "${work}/unpacked")
+expected_tree(expected_files "${top}/")
 check("the archive holds ${unpacked}, expected ${expected_files}" unpacked STREQUAL expected_files)
 set(unpacked_suite "${work}/unpacked/${top}/bin/suites/new_alarm_intake${EXE_SUFFIX}")
 run_suite("${unpacked_suite}" --test-threads 1)

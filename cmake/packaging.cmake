@@ -1,8 +1,29 @@
 # Installing and packaging. `cmake --install` puts the tool and the suite where the tool lookup
-# finds one from the other: `bin/vorn` and `bin/suites/new_alarm_intake` (`.exe` on Windows).
-# CPack makes one archive of them: a ZIP for Windows, a tar.gz elsewhere.
-install(TARGETS vorn RUNTIME DESTINATION bin)
-install(TARGETS new_alarm_intake RUNTIME DESTINATION bin/suites)
+# finds one from the other: `bin/vorn` and `bin/suites/new_alarm_intake` (`.exe` on Windows), and
+# the CMake package beside them in `lib/cmake/new_alarm_intake/`: the imported targets
+# `new_alarm_intake::suite` and `new_alarm_intake::vorn` and the discovery module, for
+# `find_package(new_alarm_intake CONFIG REQUIRED)`. CPack makes one archive of it all: a ZIP for
+# Windows, a tar.gz elsewhere.
+set_target_properties(new_alarm_intake PROPERTIES EXPORT_NAME suite)
+install(TARGETS vorn EXPORT new_alarm_intake_targets RUNTIME DESTINATION bin)
+install(TARGETS new_alarm_intake EXPORT new_alarm_intake_targets RUNTIME DESTINATION bin/suites)
+set(caserun_package_dir lib/cmake/new_alarm_intake)
+install(EXPORT new_alarm_intake_targets NAMESPACE new_alarm_intake::
+        FILE new_alarm_intake-targets.cmake DESTINATION ${caserun_package_dir})
+include(CMakePackageConfigHelpers)
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/new_alarm_intake-config.cmake.in
+                              ${PROJECT_BINARY_DIR}/cmake-package/new_alarm_intake-config.cmake
+                              INSTALL_DESTINATION ${caserun_package_dir} NO_SET_AND_CHECK_MACRO
+                              NO_CHECK_REQUIRED_COMPONENTS_MACRO)
+# The programs run wherever the user's project can start them (natively or through its
+# emulator), whatever the pointer size of that project.
+write_basic_package_version_file(
+  ${PROJECT_BINARY_DIR}/cmake-package/new_alarm_intake-config-version.cmake
+  COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
+install(FILES ${PROJECT_BINARY_DIR}/cmake-package/new_alarm_intake-config.cmake
+              ${PROJECT_BINARY_DIR}/cmake-package/new_alarm_intake-config-version.cmake
+              ${PROJECT_SOURCE_DIR}/cmake/caserun_discover_tests.cmake
+        DESTINATION ${caserun_package_dir})
 
 if(WIN32)
   set(caserun_package_system windows-x86_64)
@@ -16,7 +37,7 @@ set(CPACK_PACKAGE_VENDOR new_alarm_intake)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Checks how vorn takes in the reminder body of a new alarm")
 set(CPACK_PACKAGE_FILE_NAME "new_alarm_intake-${caserun_package_system}")
 set(CPACK_STRIP_FILES TRUE)
-set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 include(CPack)
 
 # The install test: installs into a folder of the build and packs an archive, then runs the
@@ -28,13 +49,13 @@ if(CASERUN_BUILD_TESTS)
   else()
     set(wine_paths OFF)
   endif()
-  caserun_runtime_path(runtime_helpers_dir "${CMAKE_BINARY_DIR}/helpers")
-  caserun_runtime_path(runtime_build_dir "${CMAKE_BINARY_DIR}")
+  caserun_runtime_path(runtime_helpers_dir "${PROJECT_BINARY_DIR}/helpers")
+  caserun_runtime_path(runtime_build_dir "${PROJECT_BINARY_DIR}")
   add_test(NAME install.suite_beside_tool
-           COMMAND ${CMAKE_COMMAND} "-DBUILD_DIR=${CMAKE_BINARY_DIR}"
+           COMMAND ${CMAKE_COMMAND} "-DBUILD_DIR=${PROJECT_BINARY_DIR}"
                    "-DRUNTIME_BUILD_DIR=${runtime_build_dir}"
                    "-DRUNTIME_HELPERS_DIR=${runtime_helpers_dir}"
                    "-DEXE_SUFFIX=${CASERUN_EXE_SUFFIX}" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
-                   "-DWINE_PATHS=${wine_paths}" -P ${CMAKE_SOURCE_DIR}/cmake/check_install.cmake)
+                   "-DWINE_PATHS=${wine_paths}" -P ${PROJECT_SOURCE_DIR}/cmake/check_install.cmake)
   set_tests_properties(install.suite_beside_tool PROPERTIES LABELS install)
 endif()

@@ -1,22 +1,18 @@
 # Flags for every target of ours go through this one function, never through CMAKE_CXX_FLAGS.
 function(caserun_target_options target)
   target_compile_features(${target} PUBLIC cxx_std_20)
-  if(MSVC)
-    target_compile_options(${target} PRIVATE /W4)
-  else()
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
-                                             -Wno-sign-conversion -Werror=return-type)
-    # GCC 12 at -O3 reports overlapping copies and uninitialised members inside libstdc++'s own
-    # string concatenation and copies (a known fault of that compiler, fixed in GCC 13); the
-    # builds at -O2 keep both warnings.
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
-       AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-      target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-Wno-restrict
-                                               -Wno-maybe-uninitialized>)
-    endif()
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
+                                           -Wno-sign-conversion -Werror=return-type)
+  # GCC 12 at -O3 reports overlapping copies and uninitialised members inside libstdc++'s own
+  # string concatenation and copies (a known fault of that compiler, fixed in GCC 13); the
+  # builds at -O2 keep both warnings.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+     AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-Wno-restrict
+                                             -Wno-maybe-uninitialized>)
   endif()
   # Source locations in abort reports name files relative to the project root.
-  target_compile_options(${target} PRIVATE "-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=")
+  target_compile_options(${target} PRIVATE "-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=")
   if(CASERUN_SANITIZER STREQUAL "address")
     target_compile_options(${target} PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer
                                             -fno-sanitize-recover=undefined)
@@ -42,12 +38,26 @@ function(caserun_runtime_path out path)
   endif()
 endfunction()
 
-# The programs we ship (the suite and vorn) carry the C++ run-time inside: they start faster
-# (no symbol look-up in a shared libstdc++ at every start) and run on machines whose libstdc++ is
-# older than the build machine's. Not in sanitizer builds, whose run-times must stay shared, and
-# not for the test programs, which share GoogleTest's shared libstdc++.
+# The programs we ship (the suite and vorn) are linked -static-pie on Linux: no dynamic loader
+# and no shared library to map at any start (a third of a trivial run's start-up went there), and
+# no glibc symbol version to meet, so the archive runs on any x86-64 Linux, old runners included
+# (the test `programs.glibc_versions` holds this). Position independent, so address-space
+# randomisation stays (the compiler makes position-independent code by default). The sanitizer builds keep their shared run-times, and the test programs
+# share GoogleTest's shared libstdc++.
 function(caserun_shipped_program target)
-  if(NOT WIN32 AND CASERUN_SANITIZER STREQUAL "")
-    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CASERUN_SANITIZER STREQUAL "")
+    target_link_options(${target} PRIVATE -static-pie)
   endif()
+endfunction()
+
+# caserun_wrapper_variable(<target>): compiles <target> with CASERUN_WRAPPER_VARIABLE, the name
+# of the variable that holds the wrapper command: the compiler's target triple, upper-cased with
+# `_` for `-` and `.`, in CASERUN_TARGET_<triple>_WRAPPER.
+function(caserun_wrapper_variable target)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine OUTPUT_VARIABLE triple
+                  OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  string(TOUPPER "${triple}" triple)
+  string(REGEX REPLACE "[-.]" "_" triple "${triple}")
+  target_compile_definitions(${target} PRIVATE
+                             "CASERUN_WRAPPER_VARIABLE=\"CASERUN_TARGET_${triple}_WRAPPER\"")
 endfunction()

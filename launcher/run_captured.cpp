@@ -52,7 +52,7 @@ PlatformResult<CapturedRun> run_captured(const LaunchDescription& description) {
     if (!started)
         return err(std::move(started).error());
     PlatformResult<DrivenRun> driven =
-        drive_tool(started.value(), description.standard_input, limit);
+        with_evidence(description, drive_tool(started.value(), description.standard_input, limit));
     if (!driven)
         return err(std::move(driven).error());
     if (driven->ending == RunEnding::out_of_memory)

@@ -1,6 +1,10 @@
 #include "launcher/tool_lookup.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "base/case_abort.h"
+#include "base/case_record.h"
 #include "base/debug_text.h"
 #include "base/environment.h"
 #include "base/executable_path.h"
@@ -38,6 +42,31 @@ std::string lookup_help(const std::string& variable) {
     return "help: available binary names are " + names;
 }
 
+bool equal_ignoring_ascii_case(std::string_view left, std::string_view right) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return left.size() == right.size() &&
+           std::equal(left.begin(), left.end(), right.begin(),
+                      [&](char a, char b) { return lower(a) == lower(b); });
+}
+
+// Windows finds a variable whatever the letter case of its name, so a CI file written for it
+// (`CASERUN_BIN_VORN=...`) names the tool there. POSIX takes such a spelling too, the exact one
+// first; of several others, the first in byte order, so the choice never depends on the order
+// of the environment.
+std::optional<std::string> tool_path_value(const std::string& variable) {
+    std::optional<std::string> exact = get_env_raw(variable);
+    if (exact)
+        return exact;
+    std::optional<std::pair<std::string, std::string>> other;
+    for (auto& [name, value] : environment_snapshot()) {
+        if (equal_ignoring_ascii_case(name, variable) && (!other || name < other->first))
+            other.emplace(std::move(name), std::move(value));
+    }
+    if (!other)
+        return std::nullopt;
+    return std::move(other->second);
+}
+
 }  // namespace
 
 std::string ToolLookupError::debug_text() const {
@@ -47,7 +76,7 @@ std::string ToolLookupError::debug_text() const {
 Result<LaunchDescription, ToolLookupError> locate_tool(std::string_view name,
                                                        std::source_location where) {
     const std::string variable = std::string(tool_path_variable_prefix) + std::string(name);
-    std::optional<std::string> located = get_env_raw(variable);
+    std::optional<std::string> located = tool_path_value(variable);
     if (!located) {
         if (std::optional<std::string> suite = own_executable_path()) {
             std::string candidate = fallback_tool_path(*suite, name, platform_path_style());
@@ -62,6 +91,7 @@ Result<LaunchDescription, ToolLookupError> locate_tool(std::string_view name,
     // A bare name was checked in the current directory; started bare, it would be searched
     // for on PATH and could be another file.
     located = program_as_checked(std::move(*located), platform_path_style());
+    note_tool_found(*located);
 
     LaunchDescription description;
     if (std::optional<std::string> wrapper = get_env_text(wrapper_variable_name())) {

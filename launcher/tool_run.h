@@ -34,4 +34,10 @@ struct DrivenRun {
 PlatformResult<DrivenRun> drive_tool(StartedTool& tool, const std::optional<std::string>& input,
                                      std::optional<std::chrono::nanoseconds> limit);
 
+/// `driven`, after noting its run as the case's last one for the evidence a failing case keeps
+/// (only while an evidence folder is asked for: the copies then cost what such a case keeps).
+/// Defined in run_evidence.cpp.
+PlatformResult<DrivenRun> with_evidence(const LaunchDescription& description,
+                                        PlatformResult<DrivenRun> driven);
+
 }  // namespace caserun

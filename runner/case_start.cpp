@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/case_record.h"
 #include "base/run_stop.h"
 #include "runner/abort_catching.h"
 #include "runner/abort_report.h"
@@ -40,7 +41,10 @@ bool run_case_here(const CaseRun& run) {
     std::optional<Stopwatch> stopwatch;
     if (run.time_limits)
         stopwatch.emplace();
+    // The record names the case for the evidence a failing home leaves.
+    begin_case_record(std::string(run.descriptor.name));
     const bool returned = run_catching_aborts(run.descriptor.body);
+    const std::unique_ptr<CaseRecord> record = end_case_record();
     // The body is over and its scratch home gone; what remains is only the message.
     leave_running_case();
     std::optional<std::chrono::nanoseconds> exec_time;

@@ -1,9 +1,13 @@
 #include "scratch/scratch_dir.h"
 
+#include <optional>
 #include <utility>
 
 #include "base/debug_text.h"
+#include "base/environment.h"
+#include "scratch/evidence_folder.h"
 #include "scratch/file_ops.h"
+#include "scratch/process_directories.h"
 #include "scratch/scratch_name.h"
 
 namespace caserun {
@@ -58,12 +62,28 @@ ScratchDir& ScratchDir::operator=(ScratchDir&& other) noexcept {
 }
 
 ScratchDir::~ScratchDir() {
-    if (!path_.empty())
-        remove_tree(path_);
+    if (path_.empty())
+        return;
+    // Keeping is a courtesy: when it runs out of memory the home is removed as always.
+    try {
+        if (std::uncaught_exceptions() > exceptions_at_start_ && keep_as_evidence(path_))
+            return;
+    } catch (...) {
+    }
+    remove_tree(path_);
+}
+
+// Bazel gives each test a folder of its own and removes it afterwards; homes made there stay
+// inside the test's sandbox.
+PlatformResult<std::string> scratch_base_dir() {
+    std::optional<std::string> engine = get_env_raw("TEST_TMPDIR");
+    if (engine && !engine->empty())
+        return absolute_path_of(std::move(*engine));
+    return system_temp_dir();
 }
 
 Result<ScratchDir, PathError> make_scratch_dir() {
-    PlatformResult<std::string> base = system_temp_dir();
+    PlatformResult<std::string> base = scratch_base_dir();
     if (!base)
         return err(PathError(std::move(base).error(), std::nullopt));
     ScratchNameSource names = scratch_names_for_call();

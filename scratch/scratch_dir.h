@@ -2,6 +2,7 @@
 // Private, uniquely named directories under the system temporary directory, removed with
 // their contents when their owner ends.
 
+#include <exception>
 #include <optional>
 #include <string>
 #include <utility>
@@ -57,7 +58,9 @@ class ScratchDir {
     ScratchDir(ScratchDir&& other) noexcept;
     /// Removes the directory owned so far, then takes over `other`'s.
     ScratchDir& operator=(ScratchDir&& other) noexcept;
-    /// Removes the directory and everything in it, following no link; never fails.
+    /// Removes the directory and everything in it, following no link; never fails. When the
+    /// owner ends because its case is failing (an abort passes through) and an evidence folder
+    /// is asked for, the directory is moved there instead (`keep_as_evidence`).
     ~ScratchDir();
 
     /// The directory's absolute path; empty once moved from.
@@ -65,17 +68,17 @@ class ScratchDir {
 
   private:
     std::string path_;
+    // How many exceptions were in flight when this owner was made: more at its end means that
+    // the case is aborting.
+    int exceptions_at_start_ = std::uncaught_exceptions();
 };
 
-/// The system temporary directory as an absolute path, asked for afresh at each call.
-/// Windows: `GetTempPath2W` when kernel32 exports it (looked up once, at first use), else
-/// `GetTempPathW`; the answer ends in `\`. POSIX: `TMPDIR` when set and not empty, else
-/// "/tmp". A relative answer is joined onto the current directory; when that cannot be read,
-/// its error is returned.
-PlatformResult<std::string> system_temp_dir();
+/// Where scratch directories are made: the test's own temporary folder when an engine names one
+/// (`TEST_TMPDIR`, set and not empty; made absolute), else the system temporary directory.
+PlatformResult<std::string> scratch_base_dir();
 
-/// Creates a new, empty directory ".tmpXXXXXX" directly under the system temporary directory
-/// (POSIX mode 0700), trying up to 65536 names.
+/// Creates a new, empty directory ".tmpXXXXXX" directly under `scratch_base_dir()` (POSIX
+/// mode 0700), trying up to 65536 names.
 Result<ScratchDir, PathError> make_scratch_dir();
 
 }  // namespace caserun

@@ -1,5 +1,7 @@
 #include "runner/report/console_helpers.h"
 
+#include "base/environment.h"
+
 namespace caserun {
 
 std::string case_name_fragment(std::string_view name) {
@@ -48,14 +50,36 @@ PlatformResult<void> write_coloured(TerminalWriter& out, bool use_colour, std::s
     return out.flush();
 }
 
-bool colour_flag(const RunConfig& config, bool stdout_terminal) {
+ColourEnvironment read_colour_environment() {
+    const auto set = [](std::string_view name) {
+        const std::optional<std::string> value = get_env_raw(name);
+        return value && !value->empty();
+    };
+    const auto forcing = [](std::string_view name) {
+        const std::optional<std::string> value = get_env_raw(name);
+        return value && !value->empty() && *value != "0";
+    };
+    ColourEnvironment environment;
+    environment.no_colour = set("NO_COLOR");
+    environment.force = forcing("CLICOLOR_FORCE") || forcing("FORCE_COLOR");
+    return environment;
+}
+
+bool colour_flag(const RunConfig& config, bool stdout_terminal,
+                 const ColourEnvironment& environment) {
     switch (config.color) {
         case ColorChoice::always:
             return true;
         case ColorChoice::never:
             return false;
-        // Uncaptured case output would land between coloured fragments, so auto stays plain.
+        // A user who asks for no colour is heard over a CI job that forces it.
         case ColorChoice::auto_:
+            if (environment.no_colour)
+                return false;
+            if (environment.force)
+                return true;
+            // Uncaptured case output would land between coloured fragments, so auto stays
+            // plain.
             return !config.no_capture && stdout_terminal;
     }
     return false;

@@ -41,8 +41,23 @@ PlatformResult<void> write_plain(TerminalWriter& out, std::string_view text);
 PlatformResult<void> write_coloured(TerminalWriter& out, bool use_colour, std::string_view word,
                                     int colour);
 
-/// "always": on; "never": off; "auto": on when output is not left uncaptured and standard
-/// output is a terminal (`stdout_terminal`). Listings never ask.
-bool colour_flag(const RunConfig& config, bool stdout_terminal);
+/// The colour conventions CI machines and users set in the environment.
+struct ColourEnvironment {
+    /// `NO_COLOR`, set and not empty: no colour unless `--color always` asks for it.
+    bool no_colour = false;
+    /// `CLICOLOR_FORCE` or `FORCE_COLOR`, set, not empty and not "0": colour even off a
+    /// terminal unless `--color never` or `NO_COLOR` says otherwise, written as ANSI sequences
+    /// when no description of the terminal is found.
+    bool force = false;
+};
+
+/// The suite's own environment.
+ColourEnvironment read_colour_environment();
+
+/// "always": on; "never": off; "auto": off with `NO_COLOR`, on with a forcing variable, else
+/// on when output is not left uncaptured and standard output is a terminal
+/// (`stdout_terminal`). Listings never ask.
+bool colour_flag(const RunConfig& config, bool stdout_terminal,
+                 const ColourEnvironment& environment = {});
 
 }  // namespace caserun

@@ -17,9 +17,10 @@ PlatformResult<std::unique_ptr<RunReport>> RunReport::create(const RunConfig& co
             return err(std::move(log).error());
         report->log_ = std::move(log).value();
     }
-    report->out_ = out ? std::move(out) : make_report_output();
+    const ColourEnvironment colour_environment = read_colour_environment();
+    report->out_ = out ? std::move(out) : make_report_output(colour_environment.force);
     FormatterOptions options;
-    options.colour = colour_flag(config, stdout_is_terminal());
+    options.colour = colour_flag(config, stdout_is_terminal(), colour_environment);
     options.multi_threaded = worker_count > 1;
     options.time_limits = config.time_limits;
     report->formatter_ = make_formatter(config.format, *report->out_, options);

@@ -18,6 +18,9 @@ namespace {
 // never colours (a listing, a plain run) reads no description file.
 class DeferredTerminal final : public TerminalWriter {
   public:
+    explicit DeferredTerminal(bool ansi_without_description)
+        : ansi_without_description_(ansi_without_description) {}
+
     PlatformResult<void> write(std::string_view bytes) override { return current().write(bytes); }
     PlatformResult<void> flush() override { return current().flush(); }
     bool is_terminal_writer() const override { return true; }
@@ -32,6 +35,10 @@ class DeferredTerminal final : public TerminalWriter {
     TerminalWriter& chosen() {
         if (!chosen_) {
             auto description = find_terminfo_description(read_terminfo_environment());
+            // Colour forced in a CI job, whose log viewer reads ANSI sequences, usually comes
+            // without `TERM`.
+            if (!description && ansi_without_description_)
+                description = ansi_description();
             chosen_ = description ? make_escape_terminal(make_plain_stdout_writer(),
                                                          std::move(*description))
                                   : make_console_terminal(make_plain_stdout_writer());
@@ -39,14 +46,15 @@ class DeferredTerminal final : public TerminalWriter {
         return *chosen_;
     }
 
+    bool ansi_without_description_;
     const std::unique_ptr<TerminalWriter> plain_ = make_plain_stdout_writer();
     std::unique_ptr<TerminalWriter> chosen_;
 };
 
 }  // namespace
 
-std::unique_ptr<TerminalWriter> make_report_output() {
-    return std::make_unique<DeferredTerminal>();
+std::unique_ptr<TerminalWriter> make_report_output(bool ansi_without_description) {
+    return std::make_unique<DeferredTerminal>(ansi_without_description);
 }
 
 }  // namespace caserun

@@ -84,6 +84,16 @@ TerminfoDescription mintty_description() {
     return description;
 }
 
+TerminfoDescription ansi_description() {
+    TerminfoDescription description;
+    description.names = {"ansi"};
+    description.numbers.emplace("colors", 8);
+    description.strings.emplace("sgr0", "\x1b[0m");
+    description.strings.emplace("setaf", "\x1b[3%p1%dm");
+    description.strings.emplace("setab", "\x1b[4%p1%dm");
+    return description;
+}
+
 std::optional<TerminfoDescription> find_terminfo_description(
     const TerminfoEnvironment& environment) {
     if (!environment.term)

@@ -40,6 +40,10 @@ bool is_safe_terminal_name(std::string_view name);
 /// The description that comes with no file: what mintty under MSYS offers.
 TerminfoDescription mintty_description();
 
+/// The description that stands in when colour is forced and no other is found: the 8 colours
+/// of ANSI terminals.
+TerminfoDescription ansi_description();
+
 /// The description for `TERM`: the first candidate file that exists in the search
 /// directories, read and parsed; when there is none or it cannot be used, the mintty
 /// description if `MSYSCON` is "mintty.exe". Nothing when `TERM` is absent.

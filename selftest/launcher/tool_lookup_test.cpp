@@ -129,13 +129,26 @@ TEST(DebugTexts, ToolLookupErrorShowsThePathAsADebugString) {
               "ToolLookupError { cause: Some(NotFoundError { path: \"C:\\\\b\\\\vorn.exe\" }) }");
 }
 
+// Whether `name` starts with the tool-path prefix in any letter case.
+bool has_tool_path_prefix(const std::string& name) {
+    if (name.size() < tool_path_variable_prefix.size())
+        return false;
+    for (std::size_t at = 0; at < tool_path_variable_prefix.size(); ++at) {
+        const char c = name[at];
+        const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+        if (upper != tool_path_variable_prefix[at])
+            return false;
+    }
+    return true;
+}
+
 // Every tool-path variable and the wrapper variable are taken away for the test and put back
 // after it, so that what the test sets is all there is.
 class LocateTool : public ::testing::Test {
   protected:
     void SetUp() override {
         for (const auto& [name, value] : environment_snapshot()) {
-            if (name.starts_with(tool_path_variable_prefix) || name == wrapper_variable_name()) {
+            if (has_tool_path_prefix(name) || name == wrapper_variable_name()) {
                 saved_.emplace_back(name, value);
                 remove_variable(name);
             }
@@ -191,6 +204,20 @@ TEST_F(LocateTool, RegularFileIsTheProgram) {
     EXPECT_EQ(located.value().arguments, std::vector<std::string>{});
     EXPECT_TRUE(located.value().environment.empty());
     EXPECT_FALSE(located.value().standard_input.has_value());
+}
+
+// A CI file written for Windows, where names ignore case, names the tool the same way on POSIX;
+// the exact spelling wins where both are set.
+TEST_F(LocateTool, AVariableInOtherLetterCaseNamesTheTool) {
+    set("CASERUN_BIN_VORN", helper_program("tool_double"));
+    auto located = locate_tool("vorn");
+    ASSERT_TRUE(located.ok()) << located.error().debug_text();
+    EXPECT_EQ(located.value().program, helper_program("tool_double"));
+
+    set("CASERUN_BIN_vorn", files_.path("exact"));
+    located = locate_tool("vorn");
+    ASSERT_FALSE(located.ok());
+    EXPECT_EQ(located.error().path, files_.path("exact"));
 }
 
 struct WrapperCase {

@@ -49,6 +49,27 @@ TEST_F(ScratchDirTest, IsNamedTmpAndSixCharactersDirectlyUnderTheTemporaryDirect
     }
 }
 
+// Under an engine that gives the test a folder of its own, the homes go there; an empty value
+// counts as unset, and a relative one is taken from the current directory.
+TEST_F(ScratchDirTest, AnEngineTestFolderTakesThePlaceOfTheTemporaryDirectory) {
+    const std::string engine = outside("engine");
+    ASSERT_TRUE(create_dir_tree(engine).ok());
+    testing::ScopedEnv env;
+    env.set("TEST_TMPDIR", engine);
+    {
+        Result<ScratchDir, PathError> dir = make_scratch_dir();
+        ASSERT_TRUE(dir.ok()) << dir.error().debug_text();
+        EXPECT_EQ(parent_path(dir->path()), engine);
+        EXPECT_EQ(entry_names(engine), std::vector<std::string>{last_component(dir->path())});
+        EXPECT_TRUE(entry_names(base()).empty());
+    }
+    EXPECT_TRUE(entry_names(engine).empty());
+    env.set("TEST_TMPDIR", "");
+    Result<ScratchDir, PathError> dir = make_scratch_dir();
+    ASSERT_TRUE(dir.ok()) << dir.error().debug_text();
+    EXPECT_EQ(parent_path(dir->path()), base());
+}
+
 TEST_F(ScratchDirTest, IsRemovedWhenItsOwnerEnds) {
     std::string path;
     {

@@ -99,6 +99,8 @@ struct FaultRow {
     bool junit_file = false;
     // What may stay in the temporary directory, each home's name shown as "<home>".
     std::vector<std::string> left_behind;
+    // With CASERUN_EVIDENCE_DIR set to "<evidence>": every path below that folder, sorted.
+    std::vector<std::string> evidence;
 };
 
 // Shows a row by its label in test messages.
@@ -277,6 +279,41 @@ std::vector<FaultRow> fault_rows() {
         row.expected_stdout = stdin_passed;
         row.exit_code = 0;
         row.left_behind = {"<home>", "<home>/mnt"};
+        rows.push_back(row);
+    }
+    {
+        // The same in a failing case whose home is kept: the copy stands in for the move and
+        // leaves the mount out, and the mount stays where it was.
+        FaultRow row = make_row("DirectoryMountedIntoAKeptHome", {"--test-threads", "1", "stdin"},
+                                {{"DOUBLE_BIND_INTO_HOME", "<outside>"},
+                                 {"DOUBLE_SLEEP_MS", "0"},
+                                 {"DOUBLE_EXIT_CODE", "1"},
+                                 {"CASERUN_EVIDENCE_DIR", "<evidence>"}});
+        row.runner = Runner::private_mounts;
+        row.expected_stdout =
+            "\nrunning 1 test\n" +
+            failed_one("stdin_body_accepted",
+                       panic_block("stdin_body_accepted", "fail(\"expected success",
+                                   "expected success; status=ExitStatus(ExitStatus(1)) stdout= "
+                                   "stderr="),
+                       2);
+        row.exit_code = 101;
+        row.left_behind = {"<home>", "<home>/mnt"};
+        const std::string kept = "stdin_body_accepted";
+        row.evidence = {kept,
+                        kept + "/command_line.txt",
+                        kept + "/environment.txt",
+                        kept + "/exit_status.txt",
+                        kept + "/home",
+                        kept + "/home/.claude",
+                        kept + "/home/.claude/LIVE_AGENT_IDS.json",
+                        kept + "/home/.claude/settings.json",
+                        kept + "/home/drelk",
+                        kept + "/rerun.cmd",
+                        kept + "/rerun.sh",
+                        kept + "/stderr.txt",
+                        kept + "/stdin.txt",
+                        kept + "/stdout.txt"};
         rows.push_back(row);
     }
     {
@@ -512,6 +549,8 @@ class FaultTable : public ::testing::TestWithParam<FaultRow> {
             std::erase_if(settings, [&](const auto& s) { return s.first == setting.first; });
             if (setting.second == "<outside>")
                 setting.second = outside().string();
+            if (setting.second == "<evidence>")
+                setting.second = (work_ / "evidence").string();
             settings.push_back(setting);
         }
         std::vector<std::string> entries;
@@ -685,6 +724,14 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
         EXPECT_FALSE(tools_left) << "tools left running";
     }
     EXPECT_TRUE(fs::exists(outside() / "keep.txt")) << "a file outside the home was taken";
+    if (!row.evidence.empty()) {
+        std::vector<std::string> kept;
+        for (const fs::directory_entry& entry :
+             fs::recursive_directory_iterator(work_ / "evidence"))
+            kept.push_back(fs::relative(entry.path(), work_ / "evidence").generic_string());
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(kept, row.evidence) << "the kept home";
+    }
     if (row.junit_file && !row.ends_at_once) {
         EXPECT_TRUE(fs::is_empty(reports())) << "a report file of the interrupted run was left";
     }

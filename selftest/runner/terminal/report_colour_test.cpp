@@ -36,13 +36,19 @@ class ReportColour : public TerminfoTree {
         std::filesystem::create_directories(root_ / "empty");
     }
 
-    SuiteRun run(const std::string& colour, const std::string& term, const std::string& msyscon) {
-        return run_sample(
-            {"--test-threads", "1", "--color", colour, "--exact", "ignored_case", "passes"},
-            {{"TERM", term},
-             {"TERMINFO", path("db")},
-             {"TERMINFO_DIRS", path("empty")},
-             {"MSYSCON", msyscon}});
+    // `colour` empty: no `--color` on the command line.
+    SuiteRun run(const std::string& colour, const std::string& term, const std::string& msyscon,
+                 const EnvList& conventions = {}) {
+        std::vector<std::string> arguments = {"--test-threads", "1"};
+        if (!colour.empty())
+            arguments.insert(arguments.end(), {"--color", colour});
+        arguments.insert(arguments.end(), {"--exact", "ignored_case", "passes"});
+        EnvList env = {
+            {"TERM", term},       {"TERMINFO", path("db")}, {"TERMINFO_DIRS", path("empty")},
+            {"MSYSCON", msyscon}, {"NO_COLOR", ""},         {"CLICOLOR_FORCE", ""},
+            {"FORCE_COLOR", ""}};
+        env.insert(env.end(), conventions.begin(), conventions.end());
+        return run_sample(arguments, env);
     }
 };
 
@@ -68,6 +74,81 @@ TEST_F(ReportColour, AutoAndNeverLeaveAPipePlain) {
     EXPECT_EQ(run("auto", "xdemo", "").out, coloured_run("", "", ""));
     EXPECT_EQ(run("never", "xdemo", "").out, coloured_run("", "", ""));
 }
+
+struct ConventionCase {
+    const char* label;
+    const char* colour;  // empty: no `--color`
+    const char* term;
+    EnvList conventions;
+    const char* green;
+    const char* yellow;
+    const char* off;
+};
+
+void PrintTo(const ConventionCase& value, std::ostream* out) {
+    *out << value.label;
+}
+
+class ColourConventions : public ReportColour,
+                          public ::testing::WithParamInterface<ConventionCase> {};
+
+// A CI job's log is a pipe without `TERM`: forcing colour gives ANSI sequences there, `NO_COLOR`
+// turns the automatic choice off, and `--color` on the command line still decides.
+TEST_P(ColourConventions, DecideTheAutomaticChoice) {
+    const ConventionCase& row = GetParam();
+    SuiteRun result = run(row.colour, row.term, "", row.conventions);
+    EXPECT_EQ(result.out, coloured_run(row.green, row.yellow, row.off));
+    EXPECT_EQ(result.status, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ColourConventions,
+    ::testing::Values(
+        ConventionCase{"force_color_without_term",
+                       "",
+                       "",
+                       {{"FORCE_COLOR", "1"}},
+                       "\x1b[32m",
+                       "\x1b[33m",
+                       "\x1b[0m"},
+        ConventionCase{"clicolor_force_unknown_term",
+                       "auto",
+                       "caserun-no-such-terminal",
+                       {{"CLICOLOR_FORCE", "1"}},
+                       "\x1b[32m",
+                       "\x1b[33m",
+                       "\x1b[0m"},
+        ConventionCase{"force_uses_the_found_description",
+                       "",
+                       "xdemo",
+                       {{"FORCE_COLOR", "3"}},
+                       "<32>",
+                       "<33>",
+                       "<0>"},
+        ConventionCase{"always_forced_without_term",
+                       "always",
+                       "",
+                       {{"FORCE_COLOR", "true"}},
+                       "\x1b[32m",
+                       "\x1b[33m",
+                       "\x1b[0m"},
+        ConventionCase{"force_color_zero", "", "", {{"FORCE_COLOR", "0"}}, "", "", ""},
+        ConventionCase{"never_beats_force", "never", "", {{"CLICOLOR_FORCE", "1"}}, "", "", ""},
+        ConventionCase{"no_color_beats_force",
+                       "",
+                       "xdemo",
+                       {{"NO_COLOR", "1"}, {"FORCE_COLOR", "1"}},
+                       "",
+                       "",
+                       ""},
+        ConventionCase{"always_beats_no_color",
+                       "always",
+                       "xdemo",
+                       {{"NO_COLOR", "1"}},
+                       "<32>",
+                       "<33>",
+                       "<0>"}),
+    [](const auto& param_info) { return std::string(param_info.param.label); });
 
 }  // namespace
 }  // namespace caserun::testing

@@ -1,7 +1,7 @@
 #include "base/path_text.h"
 #include "base/utf16.h"
 #include "base/win32_headers.h"
-#include "scratch/scratch_dir.h"
+#include "scratch/process_directories.h"
 
 namespace caserun {
 
@@ -43,7 +43,17 @@ PlatformResult<std::string> system_temp_dir() {
     PlatformResult<std::wstring> temp = query_text(get_temp_path);
     if (!temp)
         return err(std::move(temp).error());
-    const std::string base = wide_to_utf8(*temp);
+    return absolute_path_of(wide_to_utf8(*temp));
+}
+
+PlatformResult<std::string> current_directory() {
+    PlatformResult<std::wstring> current = query_text(&GetCurrentDirectoryW);
+    if (!current)
+        return err(std::move(current).error());
+    return wide_to_utf8(*current);
+}
+
+PlatformResult<std::string> absolute_path_of(std::string base) {
     if (is_absolute_path(base))
         return base;
     PlatformResult<std::wstring> current = query_text(&GetCurrentDirectoryW);

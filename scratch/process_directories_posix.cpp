@@ -4,11 +4,9 @@
 #include <cstdlib>
 
 #include "base/path_text.h"
-#include "scratch/scratch_dir.h"
+#include "scratch/process_directories.h"
 
 namespace caserun {
-
-namespace {
 
 PlatformResult<std::string> current_directory() {
     std::string buffer(256, '\0');
@@ -23,17 +21,18 @@ PlatformResult<std::string> current_directory() {
     }
 }
 
-}  // namespace
-
 PlatformResult<std::string> system_temp_dir() {
     const char* configured = std::getenv("TMPDIR");
-    std::string base = configured != nullptr && *configured != '\0' ? configured : "/tmp";
-    if (is_absolute_path(base))
-        return base;
+    return absolute_path_of(configured != nullptr && *configured != '\0' ? configured : "/tmp");
+}
+
+PlatformResult<std::string> absolute_path_of(std::string path) {
+    if (is_absolute_path(path))
+        return path;
     PlatformResult<std::string> current = current_directory();
     if (!current)
         return current;
-    return join_path(*current, base);
+    return join_path(*current, path);
 }
 
 }  // namespace caserun
