@@ -19,10 +19,6 @@ namespace {
 
 constexpr std::size_t report_buffer_size = 512;
 
-constexpr std::string_view backtrace_note =
-    "note: run with `CASERUN_BACKTRACE=1` environment variable to display a backtrace\n";
-constexpr std::string_view no_backtrace_line = "note: no backtrace is available on this platform\n";
-
 std::atomic<bool> note_pending{true};
 
 bool backtrace_asked() {

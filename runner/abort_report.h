@@ -8,6 +8,13 @@
 
 namespace caserun {
 
+/// The lines that may follow a report's message: the one-time note, and what a request for a
+/// backtrace gives instead.
+inline constexpr std::string_view backtrace_note =
+    "note: run with `CASERUN_BACKTRACE=1` environment variable to display a backtrace\n";
+inline constexpr std::string_view no_backtrace_line =
+    "note: no backtrace is available on this platform\n";
+
 /// The abort report's text: "\nthread '<name>' (<id>) panicked at <file>:<line>:<col>:\n<msg>\n",
 /// plus the one-time backtrace note on the first report of the process.
 std::string compose_abort_report(std::string_view thread_name, std::string_view message,

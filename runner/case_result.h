@@ -4,6 +4,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "runner/case_descriptor.h"
 
@@ -28,6 +29,8 @@ struct CompletedCase {
     std::optional<std::chrono::nanoseconds> exec_time;
     /// Raw captured output; empty when capture is off or the case did not run.
     std::string output;
+    /// The path of each tool the case found, in order, each once.
+    std::vector<std::string> tools;
 };
 
 }  // namespace caserun

@@ -55,7 +55,8 @@ bool run_case_here(const CaseRun& run) {
     exchange_current_thread_group(std::move(outer_group));
     CompletedCase completed{run.identity,
                             classify_result(run.descriptor, !returned, run.time_limits, exec_time),
-                            exec_time, capture ? capture->take() : std::string()};
+                            exec_time, capture ? capture->take() : std::string(),
+                            record ? std::move(record->tools) : std::vector<std::string>()};
     run.channel->send(CaseMessage{run.number, std::move(completed)});
     return group->unobserved_abort.load();
 }
@@ -90,7 +91,7 @@ std::optional<RunningCase> start_case(const RunConfig& config, bool force_ignore
                                       std::shared_ptr<ResultChannel> sender) {
     if (force_ignore || descriptor.ignore) {
         sender->send(CaseMessage{
-            number, CompletedCase{&descriptor, {CaseResult::Kind::ignored, {}}, {}, {}}});
+            number, CompletedCase{&descriptor, {CaseResult::Kind::ignored, {}}, {}, {}, {}}});
         return std::nullopt;
     }
     if (!enter_running_case())

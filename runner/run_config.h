@@ -51,8 +51,8 @@ struct RunConfig {
     bool list = false;
     /// The positional filters; a case is selected when any matches (all when there are none).
     std::vector<std::string> filters;
-    /// The test engine's filter (`TESTBRIDGE_TEST_ONLY`): one more filter, matched as the
-    /// positional ones are.
+    /// The test engine's filter (`TESTBRIDGE_TEST_ONLY`), matched as a positional filter is: a
+    /// case must pass it as well as the positional filters.
     std::optional<std::string> engine_filter;
     /// The test engine's shard (`CASERUN_TOTAL_SHARDS`, `TEST_TOTAL_SHARDS`, ...): only this
     /// machine's part of the selected cases runs; the others count as filtered out.

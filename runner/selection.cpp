@@ -13,12 +13,14 @@ bool any_matches(const std::vector<std::string>& patterns, std::string_view name
     });
 }
 
-// The engine's filter counts as one more positional filter.
+// The engine's filter narrows what the command line selects: a target whose arguments
+// already pick some cases runs only those of them that the engine's filter names too.
 bool passes_filters(const RunConfig& config, std::string_view name) {
-    if (config.filters.empty() && !config.engine_filter)
-        return true;
-    return any_matches(config.filters, name, config.exact) ||
-           (config.engine_filter && pattern_matches(*config.engine_filter, name, config.exact));
+    const bool command_line =
+        config.filters.empty() || any_matches(config.filters, name, config.exact);
+    const bool engine =
+        !config.engine_filter || pattern_matches(*config.engine_filter, name, config.exact);
+    return command_line && engine;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "runner/ci/ci_run.h"
 
+#include "base/missing_folders.h"
 #include "base/output_file.h"
 #include "base/tool_time_limit.h"
 #include "runner/report/junit_file.h"
@@ -42,6 +43,8 @@ Result<std::unique_ptr<CiRun>, std::string> CiRun::start(RunConfig& config,
     if (read.junit_file && !config.list) {
         std::string suite =
             read.junit_suite_name ? *read.junit_suite_name : executable_stem(program);
+        // A CI job names a results folder that nothing has made yet.
+        make_missing_folders(*read.junit_file);
         PlatformResult<std::unique_ptr<JunitFile>> junit =
             JunitFile::create(*read.junit_file, std::move(suite));
         if (!junit) {

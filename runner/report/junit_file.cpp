@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/environment.h"
+#include "runner/abort_report.h"
 #include "runner/report/json_text.h"
 #include "runner/report/report_file.h"
 #include "runner/report/xml_text.h"
@@ -39,23 +40,39 @@ std::string real_seconds_text(std::chrono::nanoseconds time) {
     return real_text(seconds_of(time));
 }
 
-std::string count_attributes(const Counts& counts, std::chrono::nanoseconds time) {
-    return attribute("tests", std::to_string(counts.tests)) +
-           attribute("failures", std::to_string(counts.failures)) + attribute("errors", "0") +
-           attribute("skipped", std::to_string(counts.skipped)) +
-           attribute("time", real_seconds_text(time));
+// The Jenkins xUnit schema knows no `skipped` on `<testsuites>`; the suite below carries it.
+std::string count_attributes(const Counts& counts, std::chrono::nanoseconds time,
+                             bool with_skipped) {
+    std::string attributes = attribute("tests", std::to_string(counts.tests)) +
+                             attribute("failures", std::to_string(counts.failures)) +
+                             attribute("errors", "0");
+    if (with_skipped)
+        attributes += attribute("skipped", std::to_string(counts.skipped));
+    return attributes + attribute("time", real_seconds_text(time));
 }
 
 std::string_view first_line(std::string_view text) {
     return text.substr(0, text.find('\n'));
 }
 
-// The message of an abort report: the line after its "thread '...' panicked at ...:" line.
+// The message of an abort report, whole: every line after its "thread '...' panicked at ...:"
+// line, without the note or backtrace line that may follow it. Annotations and reporters show
+// only this attribute, so a tool's standard error belongs in it.
 std::string_view abort_message(std::string_view report) {
     const std::size_t header_end = report.find('\n');
     if (header_end == std::string_view::npos)
         return {};
-    return first_line(report.substr(header_end + 1));
+    std::string_view message = report.substr(header_end + 1);
+    for (const std::string_view trailer : {backtrace_note, no_backtrace_line}) {
+        if (message.ends_with(trailer) && message.size() > trailer.size() &&
+            message[message.size() - trailer.size() - 1] == '\n') {
+            message.remove_suffix(trailer.size());
+            break;
+        }
+    }
+    if (message.ends_with('\n'))
+        message.remove_suffix(1);
+    return message;
 }
 
 std::string failure_element(const JunitFileCase& completed, std::string_view report) {
@@ -67,7 +84,7 @@ std::string failure_element(const JunitFileCase& completed, std::string_view rep
             message = report.empty() ? "failed" : std::string(abort_message(report));
             break;
         case CaseResult::Kind::failed_with_message:
-            message = first_line(completed.result.message);
+            message = completed.result.message;
             if (text.empty())
                 text = completed.result.message;
             break;
@@ -96,9 +113,13 @@ std::string skipped_element(const JunitFileCase& completed) {
 }
 
 std::string testcase_element(const JunitFileCase& completed, std::string_view suite_name) {
+    // `file` and `line` lead annotators to the case's source; a case that never ran has no time.
     std::string element = "    <testcase" + attribute("classname", suite_name) +
                           attribute("name", completed.descriptor->name) +
-                          attribute("time", real_seconds_text(completed.time));
+                          attribute("file", completed.descriptor->source_path) +
+                          attribute("line", std::to_string(completed.descriptor->start_line));
+    if (completed.time)
+        element += attribute("time", real_seconds_text(*completed.time));
     const SplitOutput split = completed.result.counts_as_failed()
                                   ? split_abort_report(completed.output)
                                   : SplitOutput{completed.output, {}};
@@ -110,6 +131,25 @@ std::string testcase_element(const JunitFileCase& completed, std::string_view su
     return element + ">\n" + inner + "    </testcase>\n";
 }
 
+// Which tool the run tested: one property for each path a case found, in the order of the
+// cases.
+std::string properties_element(const std::vector<JunitFileCase>& cases) {
+    std::vector<std::string_view> tools;
+    for (const JunitFileCase& completed : cases) {
+        for (const std::string& tool : completed.tools) {
+            if (std::find(tools.begin(), tools.end(), tool) == tools.end())
+                tools.push_back(tool);
+        }
+    }
+    if (tools.empty())
+        return {};
+    std::string element = "    <properties>\n";
+    for (const std::string_view tool : tools)
+        element +=
+            "      <property" + attribute("name", "tool") + attribute("value", tool) + "/>\n";
+    return element + "    </properties>\n";
+}
+
 }  // namespace
 
 std::string junit_file_document(const JunitFileSuite& suite,
@@ -117,10 +157,12 @@ std::string junit_file_document(const JunitFileSuite& suite,
     const Counts counts = count(cases);
     std::string document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     document += "<testsuites" + attribute("name", suite.name) +
-                count_attributes(counts, suite.time) + ">\n";
+                count_attributes(counts, suite.time, false) + ">\n";
     document += "  <testsuite" + attribute("name", suite.name) +
-                count_attributes(counts, suite.time) + attribute("timestamp", suite.timestamp) +
-                attribute("hostname", suite.hostname) + ">\n";
+                count_attributes(counts, suite.time, true) +
+                attribute("timestamp", suite.timestamp) + attribute("hostname", suite.hostname) +
+                ">\n";
+    document += properties_element(cases);
     for (const JunitFileCase& completed : cases)
         document += testcase_element(completed, suite.name);
     document += "  </testsuite>\n</testsuites>\n";

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,8 +22,11 @@ class ReportFile;
 struct JunitFileCase {
     const CaseDescriptor* descriptor = nullptr;
     CaseResult result;
-    std::chrono::nanoseconds time{0};
+    /// The real time from the case's start; nothing for a case that never ran.
+    std::optional<std::chrono::nanoseconds> time;
     std::string output;
+    /// The path of each tool the case found.
+    std::vector<std::string> tools;
 };
 
 /// What the document says about the run as a whole.

@@ -10,10 +10,14 @@ PlatformResult<void> JunitRecorder::case_start(const CaseDescriptor& descriptor)
 }
 
 PlatformResult<void> JunitRecorder::case_result(CompletedCase completed) {
-    JunitFileCase recorded{
-        completed.descriptor, std::move(completed.result), {}, std::move(completed.output)};
+    JunitFileCase recorded{completed.descriptor,
+                           std::move(completed.result),
+                           {},
+                           std::move(completed.output),
+                           std::move(completed.tools)};
     if (auto started = started_.find(completed.descriptor); started != started_.end()) {
-        recorded.time = started->second.elapsed();
+        if (recorded.result.kind != CaseResult::Kind::ignored)
+            recorded.time = started->second.elapsed();
         started_.erase(started);
     }
     file_.add(std::move(recorded));

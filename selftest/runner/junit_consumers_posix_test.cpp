@@ -10,12 +10,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "base/environment.h"
 #include "runner/report/report_file.h"
 #include "runner/sample_suite_run.h"
 #include "support/double_runs.h"
+#include "tests/cases_file.h"
 
 extern char** environ;
 
@@ -56,10 +58,56 @@ for suite in JUnitXml.fromfile(sys.argv[1]):
               [(type(r).__name__, r.message) for r in case.result], repr(case.system_out))
 )";
 
-// Two documents of two builds: one failing run, one passing.
+// Which vorn was tested, where each case lives, and its whole failure message.
+// `text` as a JSON string's content: only the line end needs a reference here.
+std::string json_escaped(const std::string& text) {
+    std::string escaped;
+    for (const char c : text)
+        escaped += c == '\n' ? std::string("\\n") : std::string(1, c);
+    return escaped;
+}
+
+constexpr const char* junitparser_located = R"(import sys
+from junitparser import JUnitXml
+for suite in JUnitXml.fromfile(sys.argv[1]):
+    print([(p.name, p.value) for p in suite.properties()])
+    for case in suite:
+        print(case.name, case._elem.get('file'), case._elem.get('line'),
+              [r.message for r in case.result])
+)";
+
+// The line of the cases file that declares `name`.
+std::string case_line(const std::string& name) {
+    const std::vector<std::string> lines = source_lines("tests/new_alarm_intake.cpp");
+    for (std::size_t at = 0; at < lines.size(); ++at) {
+        if (lines[at].starts_with("CASERUN_TEST(" + name + ")"))
+            return std::to_string(at + 1);
+    }
+    ADD_FAILURE() << "no case " << name;
+    return {};
+}
+
+// The value of the first attribute `name` in the file `path`.
+std::string attribute_in(const std::string& path, std::string_view name) {
+    const std::string document = read_whole_file(path);
+    const std::size_t start = document.find(std::string(name) + "=\"") + name.size() + 2;
+    return document.substr(start, document.find('"', start) - start);
+}
+
+// Two documents of two builds: one failing run, one passing; and one of the alarm-intake suite
+// whose stdin case fails against a tool that wrote a line on each stream.
 class JunitConsumers : public ::testing::Test {
   protected:
     void SetUp() override {
+        LaunchDescription intake;
+        intake.program = helper_program("intake_suite");
+        intake.arguments = {"--exact", "stdin_body_accepted"};
+        set_env(intake, "CASERUN_BIN_vorn", helper_program("tool_double"));
+        set_env(intake, "CASERUN_JUNIT_FILE", intake_path());
+        set_env(intake, "DOUBLE_EXIT_CODE", "1");
+        set_env(intake, "DOUBLE_STDOUT_HEX", tool_double::to_hex("one line\n"));
+        set_env(intake, "DOUBLE_STDERR_HEX", tool_double::to_hex("NO-MARKER\nsecond\n"));
+        ASSERT_EQ(run_or_fail(intake).status, 101u);
         const SuiteRun failing = run_sample(
             {"--exact", "fails_with_message", "passes", "prints_then_passes"},
             {{"CASERUN_JUNIT_FILE", failing_path()}, {"CASERUN_JUNIT_SUITE", "build_a"}});
@@ -68,9 +116,18 @@ class JunitConsumers : public ::testing::Test {
             run_sample({"--exact", "passes"},
                        {{"XML_OUTPUT_FILE", passing_path()}, {"CASERUN_JUNIT_SUITE", "build_b"}});
         ASSERT_EQ(passing.status, 0u) << passing.err;
+        const SuiteRun ignoring = run_sample({"--exact", "ignored_case", "passes"},
+                                             {{"XML_OUTPUT_FILE", ignored_path()}});
+        ASSERT_EQ(ignoring.status, 0u) << ignoring.err;
     }
     std::string failing_path() const { return files_.path("a.xml"); }
     std::string passing_path() const { return files_.path("b.xml"); }
+    std::string intake_path() const { return files_.path("c.xml"); }
+    std::string ignored_path() const { return files_.path("d.xml"); }
+    static std::string intake_message() {
+        return "expected success; status=ExitStatus(ExitStatus(1)) stdout=one line\n "
+               "stderr=NO-MARKER\nsecond\n";
+    }
     ToolFiles files_;
 };
 
@@ -96,6 +153,45 @@ TEST_F(JunitConsumers, JunitparserReadsTheFailureAndTheOutput) {
     EXPECT_EQ(read.status, 0u) << read.stderr_bytes;
 }
 
+TEST_F(JunitConsumers, JunitparserReadsTheToolTheLocationAndTheWholeMessage) {
+    if (!python_has_junitparser())
+        GTEST_SKIP() << "junitparser is not installed (Debian package python3-junitparser)";
+    const CapturedRun read =
+        run_program("/usr/bin/python3", {"-c", junitparser_located, intake_path()});
+    EXPECT_EQ(read.stdout_bytes, "[('tool', '" + helper_program("tool_double") +
+                                     "')]\nstdin_body_accepted tests/new_alarm_intake.cpp " +
+                                     case_line("stdin_body_accepted") +
+                                     " ['expected success; status=ExitStatus(ExitStatus(1)) "
+                                     "stdout=one line\\n stderr=NO-MARKER\\nsecond\\n']\n");
+    EXPECT_EQ(read.status, 0u) << read.stderr_bytes;
+}
+
+TEST_F(JunitConsumers, Junit2jsonShowsTheToolTheLocationAndTheWholeMessage) {
+    const std::string tool = npm_tool("junit2json");
+    if (tool.empty())
+        GTEST_SKIP() << "junit2json is not installed in " << tools_dir();
+    const CapturedRun read = run_program(tool, {intake_path()});
+    ASSERT_EQ(read.status, 0u) << read.stderr_bytes;
+    EXPECT_EQ(read.stdout_bytes,
+              "{\"name\":\"intake_suite\",\"tests\":1,\"failures\":1,\"errors\":0,\"time\":0,"
+              "\"testsuite\":[{\"name\":\"intake_suite\",\"tests\":1,\"failures\":1,\"errors\":0,"
+              "\"skipped\":0,\"time\":0,\"timestamp\":\"" +
+                  attribute_in(intake_path(), "timestamp") + "\",\"hostname\":\"" +
+                  attribute_in(intake_path(), "hostname") +
+                  "\",\"properties\":[{\"name\":\"tool\",\"value\":\"" +
+                  helper_program("tool_double") +
+                  "\"}],\"testcase\":[{\"classname\":\"intake_suite\",\"name\":"
+                  "\"stdin_body_accepted\",\"file\":\"tests/new_alarm_intake.cpp\",\"line\":" +
+                  case_line("stdin_body_accepted") +
+                  ",\"time\":0,\"failure\":[{\"inner\":\"thread 'stdin_body_accepted' (1) "
+                  "panicked at tests/new_alarm_intake.cpp:" +
+                  location_of("stdin_body_accepted", "fail(\"expected success") + ":\\n" +
+                  json_escaped(intake_message()) +
+                  "\\nnote: run with `CASERUN_BACKTRACE=1` environment variable to display a "
+                  "backtrace\\n\",\"message\":\"" +
+                  json_escaped(intake_message()) + "\",\"type\":\"failure\"}]}]}]}\n");
+}
+
 TEST_F(JunitConsumers, Junit2jsonShowsTheFailureMessage) {
     const std::string tool = npm_tool("junit2json");
     if (tool.empty())
@@ -107,21 +203,24 @@ TEST_F(JunitConsumers, Junit2jsonShowsTheFailureMessage) {
         const std::size_t start = document.find(std::string(name) + "=\"") + name.size() + 2;
         return document.substr(start, document.find('"', start) - start);
     };
-    EXPECT_EQ(
-        read.stdout_bytes,
-        "{\"name\":\"build_a\",\"tests\":3,\"failures\":1,\"errors\":0,\"skipped\":0,\"time\":0,"
-        "\"testsuite\":[{\"name\":\"build_a\",\"tests\":3,\"failures\":1,\"errors\":0,"
-        "\"skipped\":0,\"time\":0,\"timestamp\":\"" +
-            attribute("timestamp") + "\",\"hostname\":\"" + attribute("hostname") +
-            "\",\"testcase\":[{\"classname\":\"build_a\",\"name\":\"fails_with_message\","
-            "\"time\":0,\"failure\":[{\"inner\":\"thread 'fails_with_message' (7) panicked "
-            "at " +
-            sample_at(41, 18) +
-            ":\\nexpected 42, got 41\\nnote: run with `CASERUN_BACKTRACE=1` environment "
-            "variable to display a backtrace\\n\",\"message\":\"expected 42, got 41\","
-            "\"type\":\"failure\"}]},{\"classname\":\"build_a\",\"name\":\"passes\","
-            "\"time\":0},{\"classname\":\"build_a\",\"name\":\"prints_then_passes\","
-            "\"time\":0,\"system-out\":[\"shown only with --show-output\\n\"]}]}]}\n");
+    EXPECT_EQ(read.stdout_bytes,
+              "{\"name\":\"build_a\",\"tests\":3,\"failures\":1,\"errors\":0,\"time\":0,"
+              "\"testsuite\":[{\"name\":\"build_a\",\"tests\":3,\"failures\":1,\"errors\":0,"
+              "\"skipped\":0,\"time\":0,\"timestamp\":\"" +
+                  attribute("timestamp") + "\",\"hostname\":\"" + attribute("hostname") +
+                  "\",\"testcase\":[{\"classname\":\"build_a\",\"name\":\"fails_with_message\","
+                  "\"file\":\"selftest/helpers/sample_suite/"
+                  "sample_cases.cpp\",\"line\":40,\"time\":0,\"failure\":[{\"inner\":\"thread "
+                  "'fails_with_message' (7) panicked "
+                  "at " +
+                  sample_at(41, 18) +
+                  ":\\nexpected 42, got 41\\nnote: run with `CASERUN_BACKTRACE=1` environment "
+                  "variable to display a backtrace\\n\",\"message\":\"expected 42, got 41\","
+                  "\"type\":\"failure\"}]},{\"classname\":\"build_a\",\"name\":\"passes\","
+                  "\"file\":\"selftest/helpers/sample_suite/sample_cases.cpp\",\"line\":38,"
+                  "\"time\":0},{\"classname\":\"build_a\",\"name\":\"prints_then_passes\","
+                  "\"file\":\"selftest/helpers/sample_suite/sample_cases.cpp\",\"line\":44,"
+                  "\"time\":0,\"system-out\":[\"shown only with --show-output\\n\"]}]}]}\n");
 }
 
 TEST_F(JunitConsumers, ReportMergerKeepsTheTwoBuildsApart) {
@@ -154,6 +253,47 @@ TEST_F(JunitConsumers, XunitViewerShowsTheFailure) {
         << shown.stdout_bytes;
     EXPECT_NE(shown.stdout_bytes.find("2 passed, 1 failure\n"), std::string::npos)
         << shown.stdout_bytes;
+    const CapturedRun intake = run_program(
+        tool, {"-r", intake_path(), "-c", "-n", "--clear=false", "-o", files_.path("w.html")});
+    ASSERT_EQ(intake.status, 0u) << intake.stderr_bytes;
+    EXPECT_NE(intake.stdout_bytes.find("     tool=" + helper_program("tool_double") + "\n"),
+              std::string::npos)
+        << intake.stdout_bytes;
+    EXPECT_NE(intake.stdout_bytes.find("       - " + intake_message() + "       - failure\n"),
+              std::string::npos)
+        << intake.stdout_bytes;
+}
+
+// The checks of the Jenkins xUnit plugin's JUnit schema (selftest/support/junit_schema_check.py)
+// pass for every document, and refuse what the schema refuses.
+TEST_F(JunitConsumers, TheJenkinsXunitSchemaChecksPass) {
+    if (!std::filesystem::exists("/usr/bin/python3"))
+        GTEST_SKIP() << "python3 is not installed";
+    const std::string checker =
+        join(join(join(source_dir(), "selftest"), "support"), "junit_schema_check.py");
+    const CapturedRun checked =
+        run_program("/usr/bin/python3",
+                    {checker, failing_path(), passing_path(), intake_path(), ignored_path()});
+    EXPECT_EQ(checked.stdout_bytes, "");
+    EXPECT_EQ(checked.status, 0u) << checked.stderr_bytes;
+    // A case that never ran has no time.
+    const std::string ignored = read_whole_file(ignored_path());
+    const std::size_t element =
+        ignored.find("<testcase classname=\"sample_suite\" name=\"ignored_case\"");
+    ASSERT_NE(element, std::string::npos) << ignored;
+    EXPECT_EQ(ignored.substr(element, ignored.find('>', element) - element).find(" time="),
+              std::string::npos)
+        << ignored;
+
+    const std::string refused = files_.path("refused.xml");
+    std::ofstream(refused) << "<testsuites skipped=\"0\"><testsuite name=\"s\" tests=\"0\">"
+                              "<testcase name=\"c\"><properties/></testcase></testsuite>"
+                              "</testsuites>\n";
+    const CapturedRun refusing = run_program("/usr/bin/python3", {checker, refused});
+    EXPECT_EQ(refusing.stdout_bytes,
+              refused + ": attribute `skipped` is not allowed on <testsuites>\n" + refused +
+                  ":s/testcase[c]: <properties> may not stand in <testcase>\n");
+    EXPECT_EQ(refusing.status, 1u);
 }
 
 // Killed while a slow tool double runs, the suite leaves no file under the JUnit file's name.

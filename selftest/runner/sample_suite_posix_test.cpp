@@ -81,7 +81,7 @@ TEST(SampleSuitePosix, UncatchableFailureDumpsTheCaptureAndAborts) {
     const SuiteRun run =
         run_sample({"--test-threads", "1", "--exact", "passes", "terminates_process"});
     EXPECT_TRUE(matches_golden("sample_terminates_process", run.out));
-    EXPECT_TRUE(matches_golden(platform_golden("sample_terminates_process_stderr"), run.err));
+    EXPECT_TRUE(matches_golden("sample_terminates_process_stderr", run.err));
     EXPECT_EQ(run.status, 128u + SIGABRT);
 }
 

@@ -1,8 +1,8 @@
 // The runner end to end: the sample suite's whole standard output, standard error and exit
 // status for the runs a user makes. The whole reports are golden files (selftest/golden/
-// sample_*.txt); those with abort reports are per platform, as their locations name lines of
-// the sample cases file and, for exceptions the runner catches itself, of the runner's catching
-// code, with the platform's separator.
+// sample_*.txt); the locations in abort reports name lines of the sample cases file and, for
+// exceptions the runner catches itself, of the runner's catching code, with the platform's
+// separator.
 
 #include <gtest/gtest.h>
 
@@ -57,7 +57,7 @@ TEST(SampleSuite, ParallelRunReportsInCompletionOrder) {
 TEST(SampleSuite, TerseFailureAfterTwoDots) {
     expect_run(run_sample(args(serial, {"-q", "--exact", "passes", "prints_then_passes",
                                         "throws_std_exception"})),
-               101, platform_golden("sample_terse_failure"), "");
+               101, "sample_terse_failure", "");
 }
 
 TEST(SampleSuite, FailureSectionShowsOutputReportsAndNotes) {
@@ -65,13 +65,13 @@ TEST(SampleSuite, FailureSectionShowsOutputReportsAndNotes) {
     // after its case passed adds the runner's message right after its output.
     expect_run(run_sample(args(serial, {"--exact", "prints_then_fails", "thread_aborts_after_ok",
                                         "fails_with_message", "prints_invalid_utf8", "passes"})),
-               101, platform_golden("sample_failure_section"), "");
+               101, "sample_failure_section", "");
 }
 
 TEST(SampleSuite, BacktraceRequestReplacesTheNoteOnEveryReport) {
     expect_run(run_sample(args(serial, {"--exact", "fails_with_message", "prints_then_fails"}),
                           {{"CASERUN_BACKTRACE", "1"}}),
-               101, platform_golden("sample_backtrace_request"), "");
+               101, "sample_backtrace_request", "");
 }
 
 TEST(SampleSuite, ShowOutputIncludesWhatChildThreadsPrinted) {
@@ -81,27 +81,27 @@ TEST(SampleSuite, ShowOutputIncludesWhatChildThreadsPrinted) {
 
 TEST(SampleSuite, WithoutCaptureOutputAndReportsGoStraightToTheStreams) {
     expect_run_goldens(run_sample(args(serial, {"--no-capture", "--exact", "prints_then_fails"})),
-                       101, "sample_no_capture", platform_golden("sample_no_capture_stderr"));
+                       101, "sample_no_capture", "sample_no_capture_stderr");
 }
 
 TEST(SampleSuite, IgnoredCasesRunOnlyWhenAskedFor) {
     expect_run(run_sample(args(serial, {"--exact", "ignored_case", "passes"})), 0,
                "sample_ignored_skipped", "");
     expect_run(run_sample(args(serial, {"--include-ignored", "--exact", "ignored_case"})), 101,
-               platform_golden("sample_ignored_included"), "");
+               "sample_ignored_included", "");
 }
 
 TEST(SampleSuite, FailFastStartsNoFurtherCase) {
     expect_run(run_sample(args(serial, {"-Z", "unstable-options", "--fail-fast", "--exact",
                                         "fails_with_message", "passes"})),
-               101, platform_golden("sample_fail_fast"), "");
+               101, "sample_fail_fast", "");
 }
 
 TEST(SampleSuite, EnsureTimeFailsPassingCasesAtTheCriticalTime) {
     expect_run(run_sample(args(serial, {"-Z", "unstable-options", "--ensure-time", "--exact",
                                         "fails_with_message", "passes"}),
                           {{"SAMPLE_FIXED_DURATION_MS", "1200"}}),
-               101, platform_golden("sample_ensure_time"), "");
+               101, "sample_ensure_time", "");
 }
 
 TEST(SampleSuite, SlowCaseIsNamedOnceInAParallelRun) {
@@ -112,7 +112,7 @@ TEST(SampleSuite, SlowCaseIsNamedOnceInAParallelRun) {
 TEST(SampleSuite, RefusedThreadsRunCasesOnTheMainThread) {
     expect_run(run_sample({"--test-threads", "2", "--exact", "fails_with_message", "passes"},
                           {{"SAMPLE_FORCE_WOULD_BLOCK", "1"}}),
-               101, platform_golden("sample_refused_threads"), "");
+               101, "sample_refused_threads", "");
 }
 
 TEST(SampleSuite, ShuffleSeedFixesTheOrder) {
@@ -129,19 +129,23 @@ TEST(SampleSuite, ShuffleSeedFixesTheOrder) {
         expect_run(run_sample(args(serial, {"-Z", "unstable-options", "--shuffle-seed", row.seed,
                                             "-q", "--exact", "passes", "fails_with_message",
                                             "prints_then_passes", "prints_then_fails"})),
-                   101, platform_golden(row.golden), "");
+                   101, row.golden, "");
     }
 }
 
 TEST(SampleSuite, MachineFormatsOfAFixedRun) {
-    // Every kind of end in one serial run, as a JSON event stream and as a JUnit document.
-    for (const char* format : {"json", "junit"}) {
-        SCOPED_TRACE(format);
-        expect_run(run_sample(args(serial, {"-Z", "unstable-options", "--format", format, "--exact",
-                                            "passes", "fails_with_message", "prints_then_fails",
-                                            "ignored_case", "prints_invalid_utf8"})),
-                   101, platform_golden(std::string("sample_format_") + format), "");
-    }
+    // Every kind of end in one serial run, as a JSON event stream and as a JUnit document. The
+    // JSON stream escapes the `\` of a Windows location, so each platform has its own file.
+    const auto run_as = [](const char* format) {
+        return run_sample(args(serial, {"-Z", "unstable-options", "--format", format, "--exact",
+                                        "passes", "fails_with_message", "prints_then_fails",
+                                        "ignored_case", "prints_invalid_utf8"}));
+    };
+    const SuiteRun json = run_as("json");
+    EXPECT_TRUE(matches_platform_golden("sample_format_json", json.out));
+    EXPECT_EQ(json.err, "");
+    EXPECT_EQ(json.status, 101u);
+    expect_run(run_as("junit"), 101, "sample_format_junit", "");
 }
 
 TEST(SampleSuite, ArgumentsArriveAsUtf8Text) {
@@ -157,7 +161,7 @@ TEST(SampleSuite, ArgumentsArriveAsUtf8Text) {
 TEST(SampleSuite, InvalidThreadCountStopsTheRunner) {
     const SuiteRun run = run_sample({"--exact", "passes"}, {{"CASERUN_TEST_THREADS", "0"}});
     EXPECT_EQ(run.out, "");
-    EXPECT_TRUE(matches_golden(platform_golden("sample_invalid_thread_count_stderr"), run.err));
+    EXPECT_TRUE(matches_golden("sample_invalid_thread_count_stderr", run.err));
     EXPECT_EQ(run.status, 101u);
 }
 

@@ -12,7 +12,7 @@ TEST(SampleSuiteWin32, UncatchableFailureDumpsTheCaptureAndAborts) {
     const SuiteRun run =
         run_sample({"--test-threads", "1", "--exact", "passes", "terminates_process"});
     EXPECT_TRUE(matches_golden("sample_terminates_process", run.out));
-    EXPECT_TRUE(matches_golden(platform_golden("sample_terminates_process_stderr"), run.err));
+    EXPECT_TRUE(matches_golden("sample_terminates_process_stderr", run.err));
     // The C runtime's status for an abnormal end.
     EXPECT_EQ(run.status, 3u);
 }

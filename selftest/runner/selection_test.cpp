@@ -101,6 +101,38 @@ TEST(SelectCases, FiltersAndSkipPatterns) {
     }
 }
 
+struct EngineFilterRow {
+    const char* what;
+    std::vector<std::string> filters;
+    std::string engine_filter;
+    bool exact;
+    std::string expected;
+};
+
+// `bazel test --test_filter=message` on a target whose arguments select `stdin`: the engine's
+// filter narrows the command line's selection, never widens it.
+TEST(SelectCases, TheEngineFilterNarrowsTheCommandLineFilters) {
+    const EngineFilterRow rows[] = {
+        {"engine filter alone", {}, "stdin", false, "stdin_body_accepted,stdin_body_must_abort"},
+        {"disjoint filters select nothing", {"stdin"}, "message", false, ""},
+        {"both must match", {"stdin"}, "accepted", false, "stdin_body_accepted"},
+        {"command-line union, then the engine",
+         {"stdin", "message"},
+         "accepted",
+         false,
+         "message_file_body_accepted,stdin_body_accepted"},
+        {"exact applies to the engine filter too", {"body"}, "stdin_body", true, ""},
+        {"exact whole name", {}, "stdin_body_accepted", true, "stdin_body_accepted"},
+    };
+    for (const EngineFilterRow& row : rows) {
+        RunConfig config;
+        config.filters = row.filters;
+        config.engine_filter = row.engine_filter;
+        config.exact = row.exact;
+        EXPECT_EQ(selected_text(config), row.expected) << row.what;
+    }
+}
+
 TEST(SelectCases, IgnoredModesAndShouldPanicExclusion) {
     RunConfig config;
     config.ignored_mode = IgnoredMode::include;

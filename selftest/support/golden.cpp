@@ -52,14 +52,58 @@ std::string shown_line(const std::optional<std::string_view>& line) {
     return line ? debug_string(*line) : std::string("(no such line)");
 }
 
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The number of digits at `at` in `text`.
+std::size_t digits_at(std::string_view text, std::size_t at) {
+    std::size_t end = at;
+    while (end < text.size() && is_digit(text[end]))
+        ++end;
+    return end - at;
+}
+
+bool is_path_character(char c) {
+    return is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
+           c == '-' || c == '.' || c == '/' || c == '\\';
+}
+
+// `text` with `from` replaced by `to` in the path of every source location: a run of path
+// characters ending in ".cpp" or ".h", then ":<line>:<column>".
+std::string with_location_separators(std::string_view text, char from, char to) {
+    std::string mapped(text);
+    for (const std::string_view extension : {std::string_view(".cpp:"), std::string_view(".h:")}) {
+        for (std::size_t at = mapped.find(extension); at != std::string::npos;
+             at = mapped.find(extension, at + 1)) {
+            const std::size_t line = at + extension.size();
+            const std::size_t line_digits = digits_at(mapped, line);
+            if (line_digits == 0 || line + line_digits >= mapped.size() ||
+                mapped[line + line_digits] != ':' ||
+                digits_at(mapped, line + line_digits + 1) == 0) {
+                continue;
+            }
+            for (std::size_t i = at; i > 0 && is_path_character(mapped[i - 1]); --i) {
+                if (mapped[i - 1] == from)
+                    mapped[i - 1] = to;
+            }
+        }
+    }
+    return mapped;
+}
+
 }  // namespace
 
 std::string golden_path(std::string_view name) {
     return join(join(join(source_dir(), "selftest"), "golden"), std::string(name) + ".txt");
 }
 
-std::string platform_golden(std::string_view name) {
-    return std::string(name) + "." + std::string(golden_platform_tag());
+std::string with_platform_separators(std::string_view text) {
+    return with_location_separators(text, '/', source_separator());
+}
+
+std::string with_golden_separators(std::string_view text) {
+    return with_location_separators(text, source_separator(), '/');
 }
 
 std::string golden_text(std::string_view name) {
@@ -72,13 +116,21 @@ std::string golden_text(std::string_view name) {
     return *std::move(content);
 }
 
-::testing::AssertionResult matches_golden(std::string_view name, std::string_view actual) {
+namespace {
+
+// `actual` against golden file `name` as `expected_of` shows the file's bytes on this platform;
+// collecting writes `collected` (the actual bytes in the file's form).
+template <class Shown>
+::testing::AssertionResult compare_with_golden(std::string_view name, std::string_view actual,
+                                               std::string_view collected, Shown expected_of) {
     const std::string path = golden_path(name);
-    const std::optional<std::string> expected = read_file(path);
+    std::optional<std::string> expected = read_file(path);
+    if (expected)
+        expected = expected_of(*expected);
     if (collecting()) {
         if (expected && *expected == actual)
             return ::testing::AssertionSuccess();
-        if (!write_file(path, actual))
+        if (!write_file(path, collected))
             return ::testing::AssertionFailure() << "golden file " << path << " cannot be written";
         return ::testing::AssertionSuccess() << "collected " << path;
     }
@@ -107,6 +159,19 @@ std::string golden_text(std::string_view name) {
            << line << ":\n  expected: " << shown_line(line_of(*expected, line))
            << "\n  actual:   " << shown_line(line_of(actual, line)) << "\n(run with "
            << golden_collect_variable << "=1 to write the actual output into the file)";
+}
+
+}  // namespace
+
+::testing::AssertionResult matches_golden(std::string_view name, std::string_view actual) {
+    return compare_with_golden(
+        name, actual, with_golden_separators(actual),
+        [](std::string_view text) { return with_platform_separators(text); });
+}
+
+::testing::AssertionResult matches_platform_golden(std::string_view name, std::string_view actual) {
+    return compare_with_golden(std::string(name) + "." + std::string(golden_platform_tag()), actual,
+                               actual, [](std::string_view text) { return std::string(text); });
 }
 
 }  // namespace caserun::testing

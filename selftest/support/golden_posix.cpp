@@ -8,4 +8,8 @@ std::string_view golden_platform_tag() {
     return "posix";
 }
 
+char source_separator() {
+    return '/';
+}
+
 }  // namespace caserun::testing

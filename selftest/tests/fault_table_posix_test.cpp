@@ -29,7 +29,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/utf8.h"
 #include "helpers/tool_double/record_format.h"
 #include "runner/terminal/terminfo_builder.h"
 #include "support/double_runs.h"
@@ -46,77 +45,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// What the test does to the suite while it runs.
-enum class Hostile {
-    none,
-    // Reads the report up to the run's start line, waits until every case's tool runs, then
-    // closes its end of the report pipe and lets the quick case end.
-    close_report_mid_run,
-    // Waits until every case's tool runs, then sends `first_signal`; with `second_signal`,
-    // sends that one as soon as the first has been taken.
-    interrupt,
-    sigchld_ignored,
-    // CASERUN_BIN_vorn is the bare name "vorn": the real tool lies in the suite's current
-    // directory, and PATH leads first to another program of that name, which fails.
-    bare_tool_name,
-    // The report pipe is one page large and non-blocking.
-    non_blocking_report,
-    // Once the tool runs, and before it writes, the suite's address space is limited to what
-    // it uses then and a little more.
-    memory_limit,
-};
-
-// Who runs the suite, and where.
-enum class Runner {
-    // This test's user, umask and mounts.
-    as_is,
-    // A user who owns nothing but the test's directory (root drops to nobody), so that file
-    // modes bind the suite; skipped for a user who cannot.
-    other_user,
-    // The same, with umask 0777.
-    other_user_umask_0777,
-    // Root in a mount namespace of the suite's own; skipped where none may be made.
-    private_mounts,
-};
-
-struct FaultRow {
-    std::string label;
-    std::vector<std::string> args;
-    std::vector<std::pair<std::string, std::string>> env;
-    Hostile hostile = Hostile::none;
-    int first_signal = 0;
-    int second_signal = 0;
-    bool real_tool = false;
-    std::string expected_stdout;
-    std::string expected_stderr;
-    // Either an exit code or the signal that ended the suite.
-    int exit_code = -1;
-    int killed_by = 0;
-    // A second interrupt ends the suite at once: its tools and homes are still there.
-    bool ends_at_once = false;
-    Runner runner = Runner::as_is;
-    // The run is asked for a JUnit file in a directory of its own.
-    bool junit_file = false;
-    // What may stay in the temporary directory, each home's name shown as "<home>".
-    std::vector<std::string> left_behind;
-    // With CASERUN_EVIDENCE_DIR set to "<evidence>": every path below that folder, sorted.
-    std::vector<std::string> evidence;
-};
-
-// Shows a row by its label in test messages.
-void PrintTo(const FaultRow& row, std::ostream* out) {
-    *out << row.label;
-}
-
-using Settings = std::vector<std::pair<std::string, std::string>>;
-
-FaultRow make_row(std::string label, std::vector<std::string> args, Settings env = {}) {
-    FaultRow row;
-    row.label = std::move(label);
-    row.args = std::move(args);
-    row.env = std::move(env);
-    return row;
-}
+using Settings = FaultSettings;
 
 constexpr const char* tool_sleep_ms = "3000";
 
@@ -131,11 +60,6 @@ const Settings scheduling_double = {
     {"DOUBLE_SLEEP_MS", "0"},
 };
 
-Settings with(Settings settings, const Settings& more) {
-    settings.insert(settings.end(), more.begin(), more.end());
-    return settings;
-}
-
 const std::string all_passed =
     "test message_file_body_accepted ... ok\n"
     "test positional_mangled_body_rejected ... ok\n"
@@ -143,21 +67,14 @@ const std::string all_passed =
     "\ntest result: ok. 3 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out; "
     "finished in 0.00s\n\n";
 
-constexpr std::size_t large_output = 300000;
-
 std::vector<FaultRow> fault_rows() {
     const Settings quick = {{"DOUBLE_QUICK_ARG", "--message-file"}};
-    std::vector<FaultRow> rows;
-    {
-        FaultRow row = make_row("ReportPipeClosedMidRun", {"--test-threads", "3"}, quick);
-        row.hostile = Hostile::close_report_mid_run;
-        row.expected_stdout = running_three;
-        row.expected_stderr =
-            "error: an I/O error stopped the test run: Os { code: 32, kind: BrokenPipe, message: "
-            "\"Broken pipe\" }\n";
-        row.exit_code = 101;
-        rows.push_back(row);
-    }
+    std::vector<FaultRow> rows = shared_fault_rows({
+        .report_reader_gone = "Os { code: 32, kind: BrokenPipe, message: \"Broken pipe\" }",
+        .bytes_past_the_memory_limit = "3221225472",
+        .large_output = 300000,
+        .large_non_text_output = 8 << 20,
+    });
     {
         FaultRow row =
             make_row("LogFileFull", {"--test-threads", "3", "--logfile", "/dev/full"}, quick);
@@ -177,20 +94,6 @@ std::vector<FaultRow> fault_rows() {
         row.expected_stderr =
             "error: an I/O error stopped the test run: Error { kind: InvalidData, message: "
             "\"capability string: the stack underflows\" }\n";
-        row.exit_code = 101;
-        rows.push_back(row);
-    }
-    {
-        FaultRow row =
-            make_row("FailFastWithCasesRunning",
-                     {"--test-threads", "3", "-Z", "unstable-options", "--fail-fast"}, quick);
-        row.env.push_back({"CASERUN_UNSTABLE", "1"});
-        row.expected_stdout =
-            running_three +
-            failed_one("message_file_body_accepted",
-                       panic_block("message_file_body_accepted", "fail(\"expected scheduled",
-                                   "expected scheduled status; stderr="),
-                       0);
         row.exit_code = 101;
         rows.push_back(row);
     }
@@ -218,12 +121,13 @@ std::vector<FaultRow> fault_rows() {
                                 {{"DOUBLE_SLEEP_MS", "60000"}, {"CASERUN_TOOL_TIMEOUT", "1"}});
         row.expected_stdout =
             "\nrunning 1 test\n" +
-            failed_one("stdin_body_accepted",
-                       "---- stdin_body_accepted stdout ----\n\nthread 'stdin_body_accepted' (1) "
-                       "panicked at launcher/run_captured.cpp:61:13:\nthe tool was ended after 1 "
-                       "second (CASERUN_TOOL_TIMEOUT); stdout= stderr=\nnote: run with "
-                       "`CASERUN_BACKTRACE=1` environment variable to display a backtrace\n\n",
-                       2);
+            failed_one(
+                "stdin_body_accepted",
+                abort_block("stdin_body_accepted",
+                            source_location("launcher/run_captured.cpp", "fail(time_limit_message"),
+                            "the tool was ended after 1 second (CASERUN_TOOL_TIMEOUT); "
+                            "stdout= stderr="),
+                2);
         row.exit_code = 101;
         rows.push_back(row);
     }
@@ -317,32 +221,6 @@ std::vector<FaultRow> fault_rows() {
         rows.push_back(row);
     }
     {
-        FaultRow row = make_row("MemoryRunsOutWhileCapturing", {"--test-threads", "1", "stdin"},
-                                {{"DOUBLE_STDOUT_COUNT", "3221225472"},
-                                 {"DOUBLE_FILL_HEX", "41"},
-                                 {"DOUBLE_SLEEP_MS", "0"}});
-        row.hostile = Hostile::memory_limit;
-        row.expected_stdout =
-            "\nrunning 1 test\n" +
-            failed_one("stdin_body_accepted",
-                       "---- stdin_body_accepted stdout ----\n\nthread 'stdin_body_accepted' (1) "
-                       "panicked at launcher/run_captured.cpp:59:13:\nfailed to capture the tool's "
-                       "output: memory allocation failed\nnote: run with `CASERUN_BACKTRACE=1` "
-                       "environment variable to display a backtrace\n\n",
-                       2);
-        row.exit_code = 101;
-        rows.push_back(row);
-    }
-    {
-        // Output that is not text, far more than a pipe holds, in a failure report.
-        NonTextFailure failure = non_text_failure(8 << 20);
-        FaultRow row = make_row("LargeOutputThatIsNotTextInAFailure",
-                                {"--test-threads", "1", "stdin"}, std::move(failure.env));
-        row.expected_stdout = std::move(failure.expected_stdout);
-        row.exit_code = 101;
-        rows.push_back(row);
-    }
-    {
         FaultRow row = make_row("BareToolNameFoundInTheCurrentDirectory", {"--test-threads", "1"});
         row.hostile = Hostile::bare_tool_name;
         row.real_tool = true;
@@ -356,24 +234,6 @@ std::vector<FaultRow> fault_rows() {
         row.real_tool = true;
         row.expected_stdout = running_three + all_passed;
         row.exit_code = 0;
-        rows.push_back(row);
-    }
-    {
-        FaultRow row = make_row("NonBlockingReport", {"--test-threads", "1", "stdin"},
-                                {{"DOUBLE_EXIT_CODE", "1"},
-                                 {"DOUBLE_SLEEP_MS", "0"},
-                                 {"DOUBLE_STDOUT_COUNT", std::to_string(large_output)}});
-        row.hostile = Hostile::non_blocking_report;
-        const std::string tool_output =
-            decode_utf8_lossy(tool_double::filler_bytes(large_output, 0));
-        row.expected_stdout =
-            "\nrunning 1 test\n" +
-            failed_one("stdin_body_accepted",
-                       panic_block("stdin_body_accepted", "fail(\"expected success",
-                                   "expected success; status=ExitStatus(ExitStatus(1)) stdout=" +
-                                       tool_output + " stderr="),
-                       2);
-        row.exit_code = 101;
         rows.push_back(row);
     }
     {

@@ -19,12 +19,9 @@
 
 #include "base/platform_error.h"
 #include "base/utf16.h"
-#include "base/utf8.h"
 #include "base/win32_headers.h"
-#include "helpers/tool_double/record_format.h"
 #include "support/double_runs.h"
 #include "support/test_paths.h"
-#include "tests/cases_file.h"
 #include "tests/fault_doubles.h"
 #include "tests/fault_rows.h"
 
@@ -34,115 +31,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-enum class Hostile {
-    none,
-    // Reads the report up to the run's start line, waits until every case's tool runs, then
-    // closes its end of the report pipe and lets the quick case end.
-    close_report_mid_run,
-    // The report pipe is small and in non-blocking mode.
-    non_blocking_report,
-    // The suite runs in a job whose processes may commit little memory.
-    memory_limit,
-};
-
-using Settings = std::vector<std::pair<std::string, std::string>>;
-
-struct FaultRow {
-    std::string label;
-    std::vector<std::string> args;
-    Settings env;
-    Hostile hostile = Hostile::none;
-    std::string expected_stdout;
-    std::string expected_stderr;
-    DWORD exit_code = 0;
-};
-
-void PrintTo(const FaultRow& row, std::ostream* out) {
-    *out << row.label;
-}
-
-FaultRow make_row(std::string label, std::vector<std::string> args, Settings env = {}) {
-    FaultRow row;
-    row.label = std::move(label);
-    row.args = std::move(args);
-    row.env = std::move(env);
-    return row;
-}
-
-constexpr std::size_t large_output = 200000;
-
 std::vector<FaultRow> fault_rows() {
-    const Settings quick = {{"DOUBLE_QUICK_ARG", "--message-file"}};
-    std::vector<FaultRow> rows;
-    {
-        FaultRow row = make_row("ReportPipeClosedMidRun", {"--test-threads", "3"}, quick);
-        row.hostile = Hostile::close_report_mid_run;
-        row.expected_stdout = running_three;
+    return shared_fault_rows({
         // ERROR_NO_DATA, with the system's own text.
-        row.expected_stderr = "error: an I/O error stopped the test run: " +
-                              PlatformError::from_os_code(ERROR_NO_DATA).debug_text() + "\n";
-        row.exit_code = 101;
-        rows.push_back(row);
-    }
-    {
-        FaultRow row =
-            make_row("FailFastWithCasesRunning",
-                     {"--test-threads", "3", "-Z", "unstable-options", "--fail-fast"}, quick);
-        row.env.push_back({"CASERUN_UNSTABLE", "1"});
-        row.expected_stdout =
-            running_three +
-            failed_one("message_file_body_accepted",
-                       panic_block("message_file_body_accepted", "fail(\"expected scheduled",
-                                   "expected scheduled status; stderr="),
-                       0);
-        row.exit_code = 101;
-        rows.push_back(row);
-    }
-    {
-        FaultRow row = make_row("NonBlockingReport", {"--test-threads", "1", "stdin"},
-                                {{"DOUBLE_EXIT_CODE", "1"},
-                                 {"DOUBLE_SLEEP_MS", "0"},
-                                 {"DOUBLE_STDOUT_COUNT", std::to_string(large_output)}});
-        row.hostile = Hostile::non_blocking_report;
-        const std::string tool_output =
-            decode_utf8_lossy(tool_double::filler_bytes(large_output, 0));
-        row.expected_stdout =
-            "\nrunning 1 test\n" +
-            failed_one("stdin_body_accepted",
-                       panic_block("stdin_body_accepted", "fail(\"expected success",
-                                   "expected success; status=ExitStatus(ExitStatus(1)) stdout=" +
-                                       tool_output + " stderr="),
-                       2);
-        row.exit_code = 101;
-        rows.push_back(row);
-    }
-    {
-        FaultRow row = make_row("MemoryRunsOutWhileCapturing", {"--test-threads", "1", "stdin"},
-                                {{"DOUBLE_STDOUT_COUNT", "1610612736"},
-                                 {"DOUBLE_FILL_HEX", "41"},
-                                 {"DOUBLE_SLEEP_MS", "0"}});
-        row.hostile = Hostile::memory_limit;
-        row.expected_stdout =
-            "\nrunning 1 test\n" +
-            failed_one("stdin_body_accepted",
-                       "---- stdin_body_accepted stdout ----\n\nthread 'stdin_body_accepted' (1) "
-                       "panicked at launcher\\run_captured.cpp:59:13:\nfailed to capture the "
-                       "tool's output: memory allocation failed\nnote: run with "
-                       "`CASERUN_BACKTRACE=1` environment variable to display a backtrace\n\n",
-                       2);
-        row.exit_code = 101;
-        rows.push_back(row);
-    }
-    {
-        // Output that is not text, far more than a pipe holds, in a failure report.
-        NonTextFailure failure = non_text_failure(2 << 20);
-        FaultRow row = make_row("LargeOutputThatIsNotTextInAFailure",
-                                {"--test-threads", "1", "stdin"}, std::move(failure.env));
-        row.expected_stdout = std::move(failure.expected_stdout);
-        row.exit_code = 101;
-        rows.push_back(row);
-    }
-    return rows;
+        .report_reader_gone = PlatformError::from_os_code(ERROR_NO_DATA).debug_text(),
+        .bytes_past_the_memory_limit = "1610612736",
+        .large_output = 200000,
+        .large_non_text_output = 2 << 20,
+    });
 }
 
 // Whether the recorded double still runs: a process of that id, started then, not yet ended.
@@ -239,8 +135,24 @@ class FaultTable : public ::testing::TestWithParam<FaultRow> {
     fs::path work_;
 };
 
+// What of a row this table cannot bring about or inspect here, or nothing.
+std::string beyond_this_table(const FaultRow& row) {
+    if (row.hostile == Hostile::interrupt || row.hostile == Hostile::sigchld_ignored ||
+        row.hostile == Hostile::bare_tool_name) {
+        return "a hostility of POSIX";
+    }
+    if (row.runner != Runner::as_is)
+        return "another runner than the test's own";
+    if (row.killed_by != 0 || row.ends_at_once || row.junit_file || !row.left_behind.empty() ||
+        !row.evidence.empty()) {
+        return "an ending or a trace of the POSIX table";
+    }
+    return {};
+}
+
 TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
     const FaultRow& row = GetParam();
+    ASSERT_EQ(beyond_this_table(row), "");
     if (row.hostile == Hostile::memory_limit && !job_memory_limits_hold())
         GTEST_SKIP() << "this system does not hold a job's processes to its memory limit";
     // The suite inherits the test's environment, changed for the length of the run.
@@ -250,7 +162,7 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
     };
     set("TMP", temporary().string() + "\\");
     set("TEMP", temporary().string() + "\\");
-    set("CASERUN_BIN_vorn", helper_program("tool_double"));
+    set("CASERUN_BIN_vorn", row.real_tool ? vorn_program() : helper_program("tool_double"));
     set("CASERUN_BACKTRACE", "0");
     set("DOUBLE_PID_DIR", pids().string());
     set("DOUBLE_SLEEP_MS", "3000");
@@ -335,7 +247,7 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
     if (job != nullptr)
         CloseHandle(job);
 
-    EXPECT_EQ(status, row.exit_code);
+    EXPECT_EQ(status, static_cast<DWORD>(row.exit_code));
     EXPECT_TRUE(same_bytes(out_text, row.expected_stdout))
         << out_text.substr(0, 2000) << "\n--- expected ---\n"
         << row.expected_stdout.substr(0, 2000);

@@ -85,8 +85,7 @@ TEST(IntakeReport, AFailedCaseShowsItsAbortReportAndEndsWithStatus101) {
                    {"DOUBLE_STDOUT_HEX", hex("a")},
                    {"DOUBLE_STDERR_HEX", hex("b\n")},
                    {"CASERUN_BACKTRACE", "0"}});
-    EXPECT_TRUE(caserun::testing::matches_golden(
-        caserun::testing::platform_golden("intake_failed_case"), run.stdout_bytes));
+    EXPECT_TRUE(caserun::testing::matches_golden("intake_failed_case", run.stdout_bytes));
     // The report names the line and column of the cases file's `fail`.
     const std::string source =
         windows_build() ? "tests\\new_alarm_intake.cpp" : "tests/new_alarm_intake.cpp";

@@ -21,29 +21,16 @@
 #include "support/scoped_env.h"
 #include "support/test_paths.h"
 #include "tests/cases_file.h"
-
-extern const caserun::TestTable generated_test_table;
-caserun::LaunchDescription prepare_scratch_home(const std::string& home);
+#include "tests/intake_cases.h"
 
 namespace {
 
-using caserun::testing::ScopedEnv;
-
-const std::string cases_file = "tests/new_alarm_intake.cpp";
-
-bool windows_build() {
-    return std::string(CASERUN_TEST_EXE_SUFFIX) == ".exe";
-}
-
+using caserun::testing::failure;
+using caserun::testing::find_case;
+using caserun::testing::IntakeCases;
 using caserun::testing::location_of;
-
-const caserun::CaseDescriptor& find_case(const std::string& name) {
-    for (const caserun::CaseDescriptor* descriptor : generated_test_table) {
-        if (descriptor->name == name)
-            return *descriptor;
-    }
-    throw std::runtime_error("no case " + name);
-}
+using caserun::testing::run_body;
+using caserun::testing::Verdict;
 
 std::string read_file(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -51,81 +38,6 @@ std::string read_file(const std::string& path) {
     bytes << file.rdbuf();
     return bytes.str();
 }
-
-struct Verdict {
-    bool passed = true;
-    std::string message;
-    std::string location;
-
-    bool operator==(const Verdict&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Verdict& verdict) {
-    if (verdict.passed)
-        return out << "passed";
-    return out << "failed at " << verdict.location << " with "
-               << caserun::debug_string(verdict.message);
-}
-
-template <class Body>
-Verdict run_body(Body&& body) {
-    try {
-        body();
-        return {};
-    } catch (const caserun::CaseAbort& abort) {
-        EXPECT_EQ(abort.where.file_name(), cases_file);
-        return {false, abort.message,
-                std::to_string(abort.where.line()) + ":" + std::to_string(abort.where.column())};
-    }
-}
-
-Verdict failure(const std::string& message, const std::string& location) {
-    return {false, message, location};
-}
-
-std::string hex(std::string_view bytes) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    for (const char c : bytes) {
-        text.push_back(digits[static_cast<unsigned char>(c) >> 4]);
-        text.push_back(digits[static_cast<unsigned char>(c) & 0xF]);
-    }
-    return text;
-}
-
-// Every case runs with a private temporary directory, so that what a case leaves behind shows.
-class IntakeCases : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        temp_ =
-            std::make_unique<caserun::ScratchDir>(std::move(caserun::make_scratch_dir().value()));
-        env_.set(windows_build() ? "TMP" : "TMPDIR", temp_->path());
-        if (windows_build())
-            env_.set("TEMP", temp_->path());
-        env_.set("CASERUN_BIN_vorn", caserun::testing::helper_program("tool_double"));
-        for (const char* name : {"DOUBLE_EXIT_CODE", "DOUBLE_STDOUT_HEX", "DOUBLE_STDERR_HEX",
-                                 "DOUBLE_READ_STDIN", "DOUBLE_RECORD", "DOUBLE_SLEEP_MS"}) {
-            env_.unset(name);
-        }
-    }
-
-    void TearDown() override {
-        EXPECT_EQ(entries_in(temp_->path()), std::vector<std::string>{})
-            << "a case left its scratch directory behind";
-    }
-
-    // The double exits with `exit_code` after writing `out` and `err`.
-    void answer(std::uint32_t exit_code, std::string_view out, std::string_view err) {
-        env_.set("DOUBLE_EXIT_CODE", std::to_string(exit_code));
-        env_.set("DOUBLE_STDOUT_HEX", hex(out));
-        env_.set("DOUBLE_STDERR_HEX", hex(err));
-    }
-
-    static std::vector<std::string> entries_in(const std::string& directory);
-
-    ScopedEnv env_;
-    std::unique_ptr<caserun::ScratchDir> temp_;
-};
 
 struct Row {
     const char* label;
@@ -181,16 +93,6 @@ TEST_F(IntakeCases, JudgeTheToolByExitStatusAndMarkers) {
         EXPECT_EQ(run_body(find_case(row.case_name).body), expected);
         EXPECT_EQ(entries_in(temp_->path()), std::vector<std::string>{});
     }
-}
-
-TEST_F(IntakeCases, ExitCodesAboveTwoToTheThirtyFirstAreShownUnsigned) {
-    if (!windows_build())
-        GTEST_SKIP() << "POSIX exit codes stop at 255";
-    answer(3221225477u, "", "crashed\n");
-    EXPECT_EQ(
-        run_body(find_case("message_file_body_accepted").body),
-        failure("expected success; status=ExitStatus(ExitStatus(3221225477)) stderr=crashed\n",
-                location_of("message_file_body_accepted", "fail(\"expected success")));
 }
 
 TEST_F(IntakeCases, TheToolReceivesItsArgumentsInputAndHome) {
@@ -264,22 +166,11 @@ TEST_F(IntakeCases, AToolThatCannotBeStartedIsReportedAsSpawnFailure) {
     ASSERT_TRUE(caserun::write_file(not_a_program, "just text\n").ok());
     env_.set("CASERUN_BIN_vorn", not_a_program);
     const caserun::PlatformError expected =
-        caserun::PlatformError::from_os_code(windows_build() ? 193 : 13);
+        caserun::PlatformError::from_os_code(caserun::testing::windows_build() ? 193 : 13);
     EXPECT_EQ(run_body(find_case("stdin_body_accepted").body),
               failure("spawn vorn: " + expected.debug_text(),
                       location_of("stdin_body_accepted", "expect(run_captured")));
     std::remove(not_a_program.c_str());
-}
-
-std::vector<std::string> IntakeCases::entries_in(const std::string& directory) {
-    std::vector<std::string> names;
-    for (const auto& entry :
-         std::filesystem::directory_iterator(std::filesystem::u8path(directory))) {
-        const std::u8string name = entry.path().filename().u8string();
-        names.emplace_back(name.begin(), name.end());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 class ScratchHomeFixture : public IntakeCases {};
@@ -317,7 +208,7 @@ TEST_F(ScratchHomeFixture, AFileNamedClaudeStopsItBeforeAnythingIsWritten) {
     const std::string claude = caserun::join_path(home.path(), ".claude");
     ASSERT_TRUE(caserun::write_file(claude, "in the way").ok());
     const caserun::PlatformError exists =
-        caserun::PlatformError::from_os_code(windows_build() ? 183 : 17);
+        caserun::PlatformError::from_os_code(caserun::testing::windows_build() ? 183 : 17);
     EXPECT_EQ(run_body([&] { (void)prepare_scratch_home(home.path()); }),
               failure(std::string(caserun::unexpected_error_text) + ": " + exists.debug_text(),
                       location_of("", "unwrap(create_dir_tree(claude")));

@@ -158,6 +158,13 @@ TEST_F(EngineFiles, EngineFilterStatusFileAndPrematureExitFile) {
     EXPECT_EQ(passing.status, 0u);
     EXPECT_EQ(directory_entries(), std::vector<std::string>{"status"});
 
+    // With filters on the command line, the engine's filter narrows their selection.
+    const SuiteRun narrowed =
+        run_sample({"--test-threads", "1", "passes"}, {{"TESTBRIDGE_TEST_ONLY", "prints"}});
+    EXPECT_EQ(narrowed.out, "\nrunning 1 test\ntest prints_then_passes ... ok\n" +
+                                summary(true, 1, 0, 0, sample_case_count - 1));
+    EXPECT_EQ(narrowed.status, 0u);
+
     const SuiteRun failing = run_sample({"fails_with_message"},
                                         {{"TEST_PREMATURE_EXIT_FILE", files_.path("premature")}});
     EXPECT_EQ(failing.status, 101u);
@@ -187,8 +194,10 @@ TEST_F(EngineFiles, JunitFileBesideAnUnchangedConsoleReport) {
     }
 }
 
+// A path through a file cannot be made: the run ends before it starts, as it always did.
 TEST_F(EngineFiles, UnwritableJunitFileEndsTheRunBeforeItStarts) {
-    const std::string path = join(files_.path("missing_folder"), "out.xml");
+    ASSERT_TRUE(write_file(files_.path("a_file"), "x").ok());
+    const std::string path = join(join(files_.path("a_file"), "results"), "out.xml");
     const SuiteRun run = run_sample({}, {{"CASERUN_JUNIT_FILE", path}});
     EXPECT_EQ(run.status, 101u);
     EXPECT_EQ(run.out, "");
@@ -196,6 +205,24 @@ TEST_F(EngineFiles, UnwritableJunitFileEndsTheRunBeforeItStarts) {
     EXPECT_TRUE(run.err.starts_with(start) && run.err.ends_with("\n") &&
                 run.err.find('\n') == run.err.size() - 1 && run.err.size() > start.size() + 1)
         << run.err;
+    EXPECT_EQ(directory_entries(), std::vector<std::string>{"a_file"});
+}
+
+// The sharding example of the README on a fresh runner: each shard names a file in a results
+// folder relative to the current directory that no step has made.
+TEST_F(EngineFiles, MissingFoldersOfTheJunitFileAreMade) {
+    for (const char* shard : {"0", "1", "2"}) {
+        const std::string path = join(join(join(files_.directory(), "results"), "deep"),
+                                      std::string("out-") + shard + ".xml");
+        const SuiteRun run =
+            run_sample({"--exact", "passes", "prints_then_passes"}, {{"CASERUN_TOTAL_SHARDS", "3"},
+                                                                     {"CASERUN_SHARD_INDEX", shard},
+                                                                     {"CASERUN_JUNIT_FILE", path}});
+        EXPECT_EQ(run.status, 0u) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(read_whole_file(path).starts_with("<?xml")) << path;
+    }
+    EXPECT_EQ(directory_entries(), std::vector<std::string>{"results"});
 }
 
 }  // namespace

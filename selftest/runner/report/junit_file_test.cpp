@@ -15,89 +15,118 @@ namespace {
 
 using std::chrono::milliseconds;
 
-CaseDescriptor named(std::string_view name) {
+CaseDescriptor named(std::string_view name, std::uint64_t line = 1) {
     CaseDescriptor descriptor;
     descriptor.name = name;
+    descriptor.source_path = "tests/t.cpp";
+    descriptor.start_line = line;
     return descriptor;
 }
 
 TEST(JunitFileDocument, EveryKindOfResult) {
-    const CaseDescriptor passes = named("passes");
-    const CaseDescriptor prints = named("prints");
-    const CaseDescriptor fails = named("fails<&>");
-    const CaseDescriptor late = named("late");
-    const CaseDescriptor slow = named("slow");
-    CaseDescriptor ignored = named("ignored");
+    const CaseDescriptor passes = named("passes", 10);
+    const CaseDescriptor prints = named("prints", 20);
+    const CaseDescriptor fails = named("fails<&>", 30);
+    const CaseDescriptor noted = named("noted", 35);
+    const CaseDescriptor late = named("late", 40);
+    const CaseDescriptor slow = named("slow", 50);
+    CaseDescriptor ignored = named("ignored", 60);
     ignored.ignore = true;
     ignored.ignore_message = "needs \"a\" fix";
-    const CaseDescriptor bare_ignored = named("bare_ignored");
+    const CaseDescriptor bare_ignored = named("bare_ignored", 70);
     const JunitFileSuite suite{"new_alarm_intake", "host", "2024-02-29T23:59:07Z",
                                milliseconds(1250)};
     const std::vector<JunitFileCase> cases = {
-        {&passes, {CaseResult::Kind::ok, {}}, milliseconds(0), ""},
-        {&prints, {CaseResult::Kind::ok, {}}, milliseconds(20), "a\r\nb<c>\x01\n"},
+        {&passes, {CaseResult::Kind::ok, {}}, milliseconds(0), "", {"/b/vorn"}},
+        {&prints, {CaseResult::Kind::ok, {}}, milliseconds(20), "a\r\nb<c>\x01\n", {}},
         {&fails,
          {CaseResult::Kind::failed, {}},
          milliseconds(1500),
          "before\n\nthread 'fails' (7) panicked at tests/x.cpp:3:5:\nexpected \"ok\"; got <no>\n"
-         "second line\n"},
+         "second line\n",
+         {"/b/vorn"}},
+        {&noted,
+         {CaseResult::Kind::failed, {}},
+         milliseconds(3),
+         "\nthread 'noted' (8) panicked at tests/x.cpp:4:5:\nstatus=1 stdout=x\n stderr=y\n"
+         "note: run with `CASERUN_BACKTRACE=1` environment variable to display a backtrace\n",
+         {"./other vorn", "/b/vorn"}},
         {&late,
-         {CaseResult::Kind::failed_with_message, "panicked after reporting success"},
+         {CaseResult::Kind::failed_with_message, "panicked after\nreporting success"},
          milliseconds(1),
-         ""},
-        {&slow, {CaseResult::Kind::failed_time_limit, {}}, milliseconds(2000), ""},
-        {&ignored, {CaseResult::Kind::ignored, {}}, milliseconds(0), ""},
-        {&bare_ignored, {CaseResult::Kind::ignored, {}}, milliseconds(0), ""},
+         "",
+         {}},
+        {&slow, {CaseResult::Kind::failed_time_limit, {}}, milliseconds(2000), "", {}},
+        {&ignored, {CaseResult::Kind::ignored, {}}, std::nullopt, "", {}},
+        {&bare_ignored, {CaseResult::Kind::ignored, {}}, std::nullopt, "", {}},
     };
-    EXPECT_EQ(
-        junit_file_document(suite, cases),
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<testsuites name=\"new_alarm_intake\" tests=\"7\" failures=\"3\" errors=\"0\" "
-        "skipped=\"2\" time=\"1.25\">\n"
-        "  <testsuite name=\"new_alarm_intake\" tests=\"7\" failures=\"3\" errors=\"0\" "
-        "skipped=\"2\" time=\"1.25\" timestamp=\"2024-02-29T23:59:07Z\" hostname=\"host\">\n"
-        "    <testcase classname=\"new_alarm_intake\" name=\"passes\" time=\"0\"/>\n"
-        "    <testcase classname=\"new_alarm_intake\" name=\"prints\" time=\"0.02\">\n"
-        "      <system-out>a&#xD;\nb&lt;c&gt;\xEF\xBF\xBD\n</system-out>\n"
-        "    </testcase>\n"
-        "    <testcase classname=\"new_alarm_intake\" name=\"fails&lt;&amp;&gt;\" time=\"1.5\">\n"
-        "      <failure message=\"expected &quot;ok&quot;; got &lt;no&gt;\" type=\"failure\">"
-        "thread 'fails' (7) panicked at tests/x.cpp:3:5:\nexpected \"ok\"; got &lt;no&gt;\n"
-        "second line\n</failure>\n"
-        "      <system-out>before\n</system-out>\n"
-        "    </testcase>\n"
-        "    <testcase classname=\"new_alarm_intake\" name=\"late\" time=\"0.001\">\n"
-        "      <failure message=\"panicked after reporting success\" type=\"failure\">"
-        "panicked after reporting success</failure>\n"
-        "    </testcase>\n"
-        "    <testcase classname=\"new_alarm_intake\" name=\"slow\" time=\"2\">\n"
-        "      <failure message=\"time limit exceeded\" type=\"timeout\"/>\n"
-        "    </testcase>\n"
-        "    <testcase classname=\"new_alarm_intake\" name=\"ignored\" time=\"0\">\n"
-        "      <skipped message=\"needs &quot;a&quot; fix\"/>\n"
-        "    </testcase>\n"
-        "    <testcase classname=\"new_alarm_intake\" name=\"bare_ignored\" time=\"0\">\n"
-        "      <skipped/>\n"
-        "    </testcase>\n"
-        "  </testsuite>\n"
-        "</testsuites>\n");
+    EXPECT_EQ(junit_file_document(suite, cases),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<testsuites name=\"new_alarm_intake\" tests=\"8\" failures=\"4\" errors=\"0\" "
+              "time=\"1.25\">\n"
+              "  <testsuite name=\"new_alarm_intake\" tests=\"8\" failures=\"4\" errors=\"0\" "
+              "skipped=\"2\" time=\"1.25\" timestamp=\"2024-02-29T23:59:07Z\" hostname=\"host\">\n"
+              "    <properties>\n"
+              "      <property name=\"tool\" value=\"/b/vorn\"/>\n"
+              "      <property name=\"tool\" value=\"./other vorn\"/>\n"
+              "    </properties>\n"
+              "    <testcase classname=\"new_alarm_intake\" name=\"passes\" file=\"tests/t.cpp\" "
+              "line=\"10\" time=\"0\"/>\n"
+              "    <testcase classname=\"new_alarm_intake\" name=\"prints\" file=\"tests/t.cpp\" "
+              "line=\"20\" time=\"0.02\">\n"
+              "      <system-out>a&#xD;\nb&lt;c&gt;\xEF\xBF\xBD\n</system-out>\n"
+              "    </testcase>\n"
+              "    <testcase classname=\"new_alarm_intake\" name=\"fails&lt;&amp;&gt;\" "
+              "file=\"tests/t.cpp\" line=\"30\" time=\"1.5\">\n"
+              "      <failure message=\"expected &quot;ok&quot;; got &lt;no&gt;&#xA;second line\" "
+              "type=\"failure\">"
+              "thread 'fails' (7) panicked at tests/x.cpp:3:5:\nexpected \"ok\"; got &lt;no&gt;\n"
+              "second line\n</failure>\n"
+              "      <system-out>before\n</system-out>\n"
+              "    </testcase>\n"
+              "    <testcase classname=\"new_alarm_intake\" name=\"noted\" file=\"tests/t.cpp\" "
+              "line=\"35\" time=\"0.003\">\n"
+              "      <failure message=\"status=1 stdout=x&#xA; stderr=y\" type=\"failure\">"
+              "thread 'noted' (8) panicked at tests/x.cpp:4:5:\nstatus=1 stdout=x\n stderr=y\n"
+              "note: run with `CASERUN_BACKTRACE=1` environment variable to display a backtrace\n"
+              "</failure>\n"
+              "    </testcase>\n"
+              "    <testcase classname=\"new_alarm_intake\" name=\"late\" file=\"tests/t.cpp\" "
+              "line=\"40\" time=\"0.001\">\n"
+              "      <failure message=\"panicked after&#xA;reporting success\" type=\"failure\">"
+              "panicked after\nreporting success</failure>\n"
+              "    </testcase>\n"
+              "    <testcase classname=\"new_alarm_intake\" name=\"slow\" file=\"tests/t.cpp\" "
+              "line=\"50\" time=\"2\">\n"
+              "      <failure message=\"time limit exceeded\" type=\"timeout\"/>\n"
+              "    </testcase>\n"
+              "    <testcase classname=\"new_alarm_intake\" name=\"ignored\" file=\"tests/t.cpp\" "
+              "line=\"60\">\n"
+              "      <skipped message=\"needs &quot;a&quot; fix\"/>\n"
+              "    </testcase>\n"
+              "    <testcase classname=\"new_alarm_intake\" name=\"bare_ignored\" "
+              "file=\"tests/t.cpp\" line=\"70\">\n"
+              "      <skipped/>\n"
+              "    </testcase>\n"
+              "  </testsuite>\n"
+              "</testsuites>\n");
 }
 
 TEST(JunitFileDocument, FailureWithoutCapturedReport) {
     const CaseDescriptor fails = named("fails");
     const JunitFileSuite suite{"s", "h", "t", milliseconds(0)};
-    EXPECT_EQ(
-        junit_file_document(suite, {{&fails, {CaseResult::Kind::failed, {}}, milliseconds(0), ""}}),
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<testsuites name=\"s\" tests=\"1\" failures=\"1\" errors=\"0\" skipped=\"0\" "
-        "time=\"0\">\n"
-        "  <testsuite name=\"s\" tests=\"1\" failures=\"1\" errors=\"0\" skipped=\"0\" "
-        "time=\"0\" timestamp=\"t\" hostname=\"h\">\n"
-        "    <testcase classname=\"s\" name=\"fails\" time=\"0\">\n"
-        "      <failure message=\"failed\" type=\"failure\"/>\n"
-        "    </testcase>\n"
-        "  </testsuite>\n"
-        "</testsuites>\n");
+    EXPECT_EQ(junit_file_document(
+                  suite, {{&fails, {CaseResult::Kind::failed, {}}, milliseconds(0), "", {}}}),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<testsuites name=\"s\" tests=\"1\" failures=\"1\" errors=\"0\" time=\"0\">\n"
+              "  <testsuite name=\"s\" tests=\"1\" failures=\"1\" errors=\"0\" skipped=\"0\" "
+              "time=\"0\" timestamp=\"t\" hostname=\"h\">\n"
+              "    <testcase classname=\"s\" name=\"fails\" file=\"tests/t.cpp\" line=\"1\" "
+              "time=\"0\">\n"
+              "      <failure message=\"failed\" type=\"failure\"/>\n"
+              "    </testcase>\n"
+              "  </testsuite>\n"
+              "</testsuites>\n");
 }
 
 TEST(SplitAbortReport, TheLastReportToTheEnd) {

@@ -38,8 +38,8 @@ inline constexpr CaseDescriptor case_skipped{
 inline CompletedCase completed(const CaseDescriptor& descriptor, CaseResult::Kind kind,
                                std::string output = {}, std::string message = {},
                                std::optional<std::chrono::nanoseconds> exec_time = {}) {
-    return CompletedCase{&descriptor, CaseResult{kind, std::move(message)}, exec_time,
-                         std::move(output)};
+    return CompletedCase{
+        &descriptor, CaseResult{kind, std::move(message)}, exec_time, std::move(output), {}};
 }
 
 /// A configuration for `format` without colour.
