@@ -1,7 +1,7 @@
 #pragma once
-// The files the runner writes besides its standard streams (the log file, report files, the
-// status files an engine watches): one handle that is never inherited by a started tool, and
-// the few file operations around it. Paths are UTF-8 (WTF-8 on Windows).
+// The files the runner writes besides its standard streams (the log file, report files): one
+// handle that is never inherited by a started tool, and the few file operations around it.
+// Paths are UTF-8 (WTF-8 on Windows).
 
 #include <cstdint>
 #include <string>
@@ -43,8 +43,5 @@ PlatformResult<void> rename_onto(const std::string& from, const std::string& to)
 
 /// Removes the file `path`; a missing file is no error.
 PlatformResult<void> remove_file(const std::string& path);
-
-/// Creates `path` when missing, else sets its modification time to now.
-PlatformResult<void> touch_file(const std::string& path);
 
 }  // namespace caserun

@@ -1,7 +1,6 @@
 // Output files on POSIX.
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -63,18 +62,6 @@ PlatformResult<void> rename_onto(const std::string& from, const std::string& to)
 PlatformResult<void> remove_file(const std::string& path) {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
         return err(PlatformError::last_os_error());
-    return {};
-}
-
-PlatformResult<void> touch_file(const std::string& path) {
-    PlatformResult<int> fd = open_for_writing(path, O_CREAT | O_NOCTTY);
-    if (!fd)
-        return err(std::move(fd).error());
-    const int stamped = ::futimens(*fd, nullptr);
-    const PlatformError stamp_error = PlatformError::last_os_error();
-    posix::close_descriptor(*fd);
-    if (stamped != 0)
-        return err(stamp_error);
     return {};
 }
 

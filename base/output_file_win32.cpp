@@ -64,20 +64,4 @@ PlatformResult<void> remove_file(const std::string& path) {
     return {};
 }
 
-PlatformResult<void> touch_file(const std::string& path) {
-    PlatformResult<HANDLE> file =
-        create_file(path, FILE_WRITE_ATTRIBUTES,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_ALWAYS);
-    if (!file)
-        return err(std::move(file).error());
-    FILETIME now{};
-    GetSystemTimeAsFileTime(&now);
-    const BOOL stamped = SetFileTime(*file, nullptr, nullptr, &now);
-    const PlatformError stamp_error = PlatformError::last_os_error();
-    CloseHandle(*file);
-    if (!stamped)
-        return err(stamp_error);
-    return {};
-}
-
 }  // namespace caserun

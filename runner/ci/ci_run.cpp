@@ -2,6 +2,7 @@
 
 #include "base/missing_folders.h"
 #include "base/output_file.h"
+#include "base/output_target.h"
 #include "base/tool_time_limit.h"
 #include "runner/report/junit_file.h"
 #include "runner/report/junit_recorder.h"
@@ -28,16 +29,18 @@ Result<std::unique_ptr<CiRun>, std::string> CiRun::start(RunConfig& config,
     config.engine_filter = read.extra_filter;
     config.shard = read.shard;
     if (read.shard_status_file) {
-        if (auto touched = touch_file(*read.shard_status_file); !touched) {
+        if (auto touched = touch_status_file(*read.shard_status_file); !touched) {
             return err(file_error("cannot touch the shard status file", *read.shard_status_file,
                                   touched.error()));
         }
     }
     if (read.premature_exit_file) {
-        if (auto touched = touch_file(*read.premature_exit_file); !touched) {
+        auto touched = touch_status_file(*read.premature_exit_file);
+        if (!touched) {
             return err(file_error("cannot create the premature-exit file",
                                   *read.premature_exit_file, touched.error()));
         }
+        run->premature_exit_file_made_ = *touched;
     }
     // A listing runs nothing, so it has no results to file.
     if (read.junit_file && !config.list) {
@@ -78,8 +81,11 @@ Result<void, std::string> CiRun::finish_run(std::chrono::nanoseconds elapsed) {
 }
 
 Result<void, std::string> CiRun::normal_end() {
-    if (!settings_.premature_exit_file)
+    // A file that was there before, or a device such as /dev/null, is never removed.
+    if (!settings_.premature_exit_file || !premature_exit_file_made_ ||
+        output_target(*settings_.premature_exit_file) != OutputTarget::regular_file) {
         return {};
+    }
     if (auto removed = remove_file(*settings_.premature_exit_file); !removed) {
         return err(file_error("cannot remove the premature-exit file",
                               *settings_.premature_exit_file, removed.error()));

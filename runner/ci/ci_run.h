@@ -43,6 +43,8 @@ class CiRun {
     CiSettings settings_;
     std::unique_ptr<JunitFile> junit_;
     std::unique_ptr<JunitRecorder> recorder_;
+    // The premature-exit file is ours to remove only when this run made it.
+    bool premature_exit_file_made_ = false;
 };
 
 }  // namespace caserun

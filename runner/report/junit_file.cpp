@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/environment.h"
+#include "base/output_target.h"
 #include "runner/abort_report.h"
 #include "runner/report/json_text.h"
 #include "runner/report/report_file.h"
@@ -210,11 +211,15 @@ SplitOutput split_abort_report(std::string_view output) {
 
 PlatformResult<std::unique_ptr<JunitFile>> JunitFile::create(const std::string& path,
                                                              std::string suite_name) {
-    PlatformResult<std::unique_ptr<ReportFile>> file = ReportFile::create(path);
-    if (!file)
-        return err(std::move(file).error());
     std::unique_ptr<JunitFile> junit(new JunitFile());
-    junit->file_ = std::move(file).value();
+    if (output_target(path) == OutputTarget::in_place) {
+        junit->in_place_ = path;
+    } else {
+        PlatformResult<std::unique_ptr<ReportFile>> file = ReportFile::create(path);
+        if (!file)
+            return err(std::move(file).error());
+        junit->file_ = std::move(file).value();
+    }
     junit->suite_.name = std::move(suite_name);
     junit->suite_.hostname = host_name();
     junit->suite_.timestamp = utc_timestamp(std::chrono::system_clock::now());
@@ -234,7 +239,10 @@ PlatformResult<void> JunitFile::finish(std::chrono::nanoseconds elapsed) {
                      [](const JunitFileCase& a, const JunitFileCase& b) {
                          return a.descriptor->name < b.descriptor->name;
                      });
-    if (auto written = file_->write(junit_file_document(suite_, cases_)); !written)
+    const std::string document = junit_file_document(suite_, cases_);
+    if (in_place_)
+        return write_in_place(*in_place_, document);
+    if (auto written = file_->write(document); !written)
         return written;
     return file_->commit();
 }

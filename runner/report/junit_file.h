@@ -73,6 +73,8 @@ class JunitFile {
   private:
     JunitFile() = default;
     std::unique_ptr<ReportFile> file_;
+    // A target that is not ours to replace (a device, a FIFO, a link): written there at the end.
+    std::optional<std::string> in_place_;
     JunitFileSuite suite_;
     std::vector<JunitFileCase> cases_;
 };

@@ -28,8 +28,6 @@ std::vector<ReportFile*>& open_files() {
 }  // namespace
 
 PlatformResult<std::unique_ptr<ReportFile>> ReportFile::create(const std::string& target) {
-    if (PlatformResult<void> removed = remove_file(target); !removed)
-        return err(std::move(removed).error());
     std::string temporary = target + "." + std::to_string(own_process_id()) + ".tmp";
     // Exclusive creation never writes through a link planted under the name; what a killed
     // run of the same process id left there is removed first.

@@ -15,9 +15,10 @@ namespace caserun {
 
 class ReportFile {
   public:
-    /// Removes a file left at `target` by an earlier run, then creates the temporary file
-    /// "<target>.<process id>.tmp" beside it, so that a target that cannot be written fails
-    /// here, before the run. The handle is never inherited by a started tool.
+    /// Creates the temporary file "<target>.<process id>.tmp" beside `target`, so that a
+    /// target that cannot be written fails here, before the run; what stands at `target` stays
+    /// until the complete document replaces it. The handle is never inherited by a started
+    /// tool. Only for a regular file or a missing name (see `output_target`).
     static PlatformResult<std::unique_ptr<ReportFile>> create(const std::string& target);
     ReportFile(const ReportFile&) = delete;
     ReportFile& operator=(const ReportFile&) = delete;

@@ -1,5 +1,5 @@
 // The output file and the operations around it: truncating and exclusive creation, renaming
-// onto a name, removing, touching.
+// onto a name, removing.
 
 #include "base/output_file.h"
 
@@ -86,19 +86,6 @@ TEST_F(OutputFileTest, RemoveTakesAFileAndAcceptsAMissingOne) {
     EXPECT_TRUE(remove_file(path("gone")));
     const PlatformResult<void> in_missing_dir = remove_file(path("no-dir/file"));
     EXPECT_TRUE(in_missing_dir || in_missing_dir.error().kind() == ErrorKind::NotFound);
-}
-
-TEST_F(OutputFileTest, TouchCreatesAFileOrStampsItAndKeepsItsBytes) {
-    ASSERT_TRUE(touch_file(path("status")));
-    EXPECT_EQ(contents(path("status")), "");
-
-    put(path("kept"), "bytes");
-    const auto long_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);
-    std::filesystem::last_write_time(path("kept"), long_ago);
-    ASSERT_TRUE(touch_file(path("kept")));
-    EXPECT_EQ(contents(path("kept")), "bytes");
-    EXPECT_GT(std::filesystem::last_write_time(path("kept")), long_ago + std::chrono::hours(24));
-    EXPECT_FALSE(touch_file(path("no-dir/status")));
 }
 
 }  // namespace

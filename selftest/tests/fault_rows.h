@@ -52,6 +52,10 @@ enum class Runner {
     other_user_umask_0777,
     // Root in a mount namespace of the suite's own; skipped where none may be made.
     private_mounts,
+    // The same, with the test's own devices at /dev: mknod'ed null and full, a FIFO without a
+    // reader at /dev/fifo, and /dev/stdout a link to the process's standard output. The host's
+    // /dev is never touched; afterwards each must stand as it was.
+    private_devices,
 };
 
 struct FaultRow {
@@ -74,6 +78,9 @@ struct FaultRow {
     bool junit_file = false;
     // What may stay in the temporary directory, each home's name shown as "<home>".
     std::vector<std::string> left_behind;
+    // Standard output holds the expected report and then a JUnit document (whose times and
+    // host vary, so only its first and last lines are compared).
+    bool junit_document_follows = false;
     // With CASERUN_EVIDENCE_DIR set to "<evidence>": every path below that folder, sorted.
     std::vector<std::string> evidence;
 };

@@ -13,6 +13,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -186,6 +187,57 @@ std::vector<FaultRow> fault_rows() {
         rows.push_back(row);
     }
     {
+        // Report and status files on devices and a FIFO are written where they stand: never
+        // removed, renamed over or waited for.
+        FaultRow row = make_row("JunitFileOnTheNullDevice", {"--test-threads", "1", "stdin"},
+                                with(scheduling_double, {{"XML_OUTPUT_FILE", "/dev/null"}}));
+        row.runner = Runner::private_devices;
+        row.expected_stdout = stdin_passed;
+        row.exit_code = 0;
+        rows.push_back(row);
+    }
+    {
+        // /dev/stdout leads to the suite's own standard output: the document follows the report.
+        FaultRow row = make_row("JunitFileOnStandardOutput", {"--test-threads", "1", "stdin"},
+                                with(scheduling_double, {{"XML_OUTPUT_FILE", "/dev/stdout"}}));
+        row.runner = Runner::private_devices;
+        row.expected_stdout = stdin_passed;
+        row.junit_document_follows = true;
+        row.exit_code = 0;
+        rows.push_back(row);
+    }
+    {
+        FaultRow row = make_row("JunitFileOnAFullDevice", {"--test-threads", "1", "stdin"},
+                                with(scheduling_double, {{"XML_OUTPUT_FILE", "/dev/full"}}));
+        row.runner = Runner::private_devices;
+        row.expected_stdout = stdin_passed;
+        row.expected_stderr =
+            "error: cannot write the JUnit file /dev/full: No space left on device (os error "
+            "28)\n";
+        row.exit_code = 101;
+        rows.push_back(row);
+    }
+    {
+        FaultRow row =
+            make_row("PrematureExitFileOnTheNullDevice", {"--test-threads", "1", "stdin"},
+                     with(scheduling_double, {{"TEST_PREMATURE_EXIT_FILE", "/dev/null"}}));
+        row.runner = Runner::private_devices;
+        row.expected_stdout = stdin_passed;
+        row.exit_code = 0;
+        rows.push_back(row);
+    }
+    {
+        FaultRow row =
+            make_row("ShardStatusFileIsAFifoWithoutReader", {"--test-threads", "1", "stdin"},
+                     with(scheduling_double, {{"TEST_SHARD_STATUS_FILE", "/dev/fifo"}}));
+        row.runner = Runner::private_devices;
+        row.expected_stderr =
+            "error: cannot touch the shard status file /dev/fifo: No such device or address (os "
+            "error 6)\n";
+        row.exit_code = 101;
+        rows.push_back(row);
+    }
+    {
         // The same in a failing case whose home is kept: the copy stands in for the move and
         // leaves the mount out, and the mount stays where it was.
         FaultRow row = make_row("DirectoryMountedIntoAKeptHome", {"--test-threads", "1", "stdin"},
@@ -308,12 +360,17 @@ constexpr uid_t nobody = 65534;
 
 // In the forked child, before the suite starts: becomes who the row says. Returns a reason to
 // skip the row, or nothing.
-std::string become_runner(Runner runner, const std::vector<std::string>& programs) {
-    if (runner == Runner::private_mounts) {
+std::string become_runner(Runner runner, const std::vector<std::string>& programs,
+                          const fs::path& devices) {
+    if (runner == Runner::private_mounts || runner == Runner::private_devices) {
         if (::unshare(CLONE_NEWNS) != 0)
             return "skip: no mount namespace may be made here";
         if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             return "skip: mounts cannot be made private here";
+        if (runner == Runner::private_devices &&
+            ::mount(devices.c_str(), "/dev", nullptr, MS_BIND, nullptr) != 0) {
+            return "skip: no folder may be bound at /dev here";
+        }
         return {};
     }
     if (runner == Runner::as_is)
@@ -438,8 +495,17 @@ class FaultTable : public ::testing::TestWithParam<FaultRow> {
 
 TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
     const FaultRow& row = GetParam();
-    if (row.runner == Runner::private_mounts && ::geteuid() != 0)
+    if ((row.runner == Runner::private_mounts || row.runner == Runner::private_devices) &&
+        ::geteuid() != 0) {
         GTEST_SKIP() << "mounting needs root";
+    }
+    if (row.runner == Runner::private_devices) {
+        fs::create_directories(work_ / "dev");
+        ASSERT_EQ(::mknod((work_ / "dev" / "null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+        ASSERT_EQ(::mknod((work_ / "dev" / "full").c_str(), S_IFCHR | 0666, ::makedev(1, 7)), 0);
+        ASSERT_EQ(::mkfifo((work_ / "dev" / "fifo").c_str(), 0666), 0);
+        fs::create_symlink("/proc/self/fd/1", work_ / "dev" / "stdout");
+    }
     suite_ = helper_program("intake_suite");
     tool_ = row.real_tool ? vorn_program() : helper_program("tool_double");
     if ((row.runner == Runner::other_user || row.runner == Runner::other_user_umask_0777) &&
@@ -495,7 +561,8 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         if (row.hostile == Hostile::non_blocking_report)
             ::fcntl(1, F_SETFL, ::fcntl(1, F_GETFL) | O_NONBLOCK);
-        if (const std::string skip = become_runner(row.runner, programs); !skip.empty()) {
+        if (const std::string skip = become_runner(row.runner, programs, work_ / "dev");
+            !skip.empty()) {
             (void)!::write(2, skip.data(), skip.size());
             ::_exit(125);
         }
@@ -572,6 +639,12 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
     } else {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == row.exit_code) << status;
     }
+    if (row.junit_document_follows) {
+        const std::size_t document = out_text.find("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+        ASSERT_NE(document, std::string::npos) << out_text;
+        EXPECT_TRUE(out_text.ends_with("</testsuites>\n")) << out_text;
+        out_text.resize(document);
+    }
     EXPECT_TRUE(same_bytes(out_text, row.expected_stdout))
         << out_text.substr(0, 2000) << "\n--- expected ---\n"
         << row.expected_stdout.substr(0, 2000);
@@ -584,6 +657,22 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
         EXPECT_FALSE(tools_left) << "tools left running";
     }
     EXPECT_TRUE(fs::exists(outside() / "keep.txt")) << "a file outside the home was taken";
+    if (row.runner == Runner::private_devices) {
+        std::vector<std::string> devices;
+        for (const fs::directory_entry& entry : fs::directory_iterator(work_ / "dev"))
+            devices.push_back(entry.path().filename().string());
+        std::sort(devices.begin(), devices.end());
+        EXPECT_EQ(devices, (std::vector<std::string>{"fifo", "full", "null", "stdout"}));
+        for (const auto& [name, device] :
+             {std::pair{"null", ::makedev(1, 3)}, std::pair{"full", ::makedev(1, 7)}}) {
+            struct stat node {};
+            EXPECT_TRUE(::lstat((work_ / "dev" / name).c_str(), &node) == 0 &&
+                        S_ISCHR(node.st_mode) && node.st_rdev == device)
+                << "/dev/" << name << " is no longer the device";
+        }
+        EXPECT_TRUE(fs::is_fifo(fs::symlink_status(work_ / "dev" / "fifo")));
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(work_ / "dev" / "stdout")));
+    }
     if (!row.evidence.empty()) {
         std::vector<std::string> kept;
         for (const fs::directory_entry& entry :
