@@ -6,16 +6,21 @@
 #include <string>
 #include <utility>
 
+#include "base/failure_message.h"
+
 namespace caserun {
 
 /// Thrown by `fail`; carries the message and where the failing step stands.
 struct CaseAbort {
-    std::string message;
+    FailureMessage message;
     std::source_location where;
 };
 
 /// Aborts the calling case with `message`, reported at `where`.
 [[noreturn]] void fail(std::string message,
+                       std::source_location where = std::source_location::current());
+/// The same with a message that shows a tool's output, decoded only when it is written.
+[[noreturn]] void fail(FailureMessage message,
                        std::source_location where = std::source_location::current());
 
 /// The one sentence that precedes the debug text of an unexpected error value.

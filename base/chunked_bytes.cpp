@@ -7,17 +7,22 @@ namespace caserun {
 
 namespace {
 
-// One pipe quota to start with, and never a read into less than that; growth doubles up to
-// `steady_growth`, then adds a quarter, so the reserved tail stays small for large captures.
+// From one pipe quota on, never a read into less than that; a smaller first block grows when
+// a quarter of it is left. Growth doubles up to `steady_growth`, then adds a quarter, so the
+// reserved tail stays small for large captures.
 constexpr std::size_t least_room = 64 * 1024;
 constexpr std::size_t steady_growth = 64 * 1024 * 1024;
 
-std::size_t grown_capacity(std::size_t capacity) {
+std::size_t grown_capacity(std::size_t capacity, std::size_t first_capacity) {
     if (capacity == 0)
-        return least_room;
+        return first_capacity;
     if (capacity < steady_growth)
         return capacity * 2;
     return capacity + capacity / 4;
+}
+
+std::size_t least_free(std::size_t capacity) {
+    return capacity < least_room ? capacity / 4 : least_room;
 }
 
 }  // namespace
@@ -62,8 +67,8 @@ ChunkedBytes::~ChunkedBytes() {
 }
 
 std::span<char> ChunkedBytes::room() {
-    if (capacity_ - size_ < least_room) {
-        const std::size_t capacity = grown_capacity(capacity_);
+    if (capacity_ == 0 || capacity_ - size_ < least_free(capacity_)) {
+        const std::size_t capacity = grown_capacity(capacity_, first_capacity);
         data_ = grow_block(data_, capacity_, capacity);
         capacity_ = capacity;
     }

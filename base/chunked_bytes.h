@@ -33,6 +33,9 @@ class ChunkedBytes {
     std::size_t size() const { return size_; }
 
   private:
+    /// The size of the first block: most streams carry a line or two, or nothing.
+    static const std::size_t first_capacity;
+
     /// The platform's block: a new one (`block` null), or `block` grown to `new_capacity`
     /// keeping its bytes. Throws `std::bad_alloc`; `block` stays as it was then.
     static char* grow_block(char* block, std::size_t capacity, std::size_t new_capacity);

@@ -5,6 +5,8 @@
 
 namespace caserun {
 
+const std::size_t ChunkedBytes::first_capacity = 64 * 1024;
+
 char* ChunkedBytes::grow_block(char* block, std::size_t, std::size_t new_capacity) {
     void* grown = std::realloc(block, new_capacity);
     if (grown == nullptr)

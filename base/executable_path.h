@@ -7,8 +7,8 @@
 
 namespace caserun {
 
-/// The running executable's full path (`GetModuleFileNameW`, `/proc/self/exe`), or nothing
-/// when the platform cannot tell.
+/// The running executable's full path (`GetModuleFileNameW`, `/proc/self/exe` read once per
+/// process), or nothing when the platform cannot tell.
 std::optional<std::string> own_executable_path();
 
 }  // namespace caserun

@@ -5,7 +5,9 @@
 
 namespace caserun {
 
-std::optional<std::string> own_executable_path() {
+namespace {
+
+std::optional<std::string> read_executable_link() {
     std::string path(256, '\0');
     for (;;) {
         const ssize_t length = posix::retry_on_eintr(
@@ -19,6 +21,14 @@ std::optional<std::string> own_executable_path() {
         }
         path.resize(path.size() * 2);
     }
+}
+
+}  // namespace
+
+// Asked once per process: the cases ask for it at every tool start.
+std::optional<std::string> own_executable_path() {
+    static const std::optional<std::string> path = read_executable_link();
+    return path;
 }
 
 }  // namespace caserun

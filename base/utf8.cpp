@@ -4,8 +4,17 @@ namespace caserun {
 
 namespace {
 
+constexpr std::string_view replacement = "\xEF\xBF\xBD";
+
 bool in(unsigned char byte, unsigned char low, unsigned char high) {
     return byte >= low && byte <= high;
+}
+
+// The end of the stretch of ASCII bytes that starts at `at`.
+std::size_t ascii_end(std::string_view bytes, std::size_t at) {
+    while (at < bytes.size() && static_cast<unsigned char>(bytes[at]) < 0x80)
+        ++at;
+    return at;
 }
 
 }  // namespace
@@ -54,27 +63,72 @@ Utf8Step decode_utf8_step(std::string_view bytes, std::size_t at) {
     return {value, length};
 }
 
-std::string decode_utf8_lossy(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
+std::size_t decoded_utf8_lossy_size(std::string_view bytes) {
+    std::size_t size = 0;
     std::size_t at = 0;
     while (at < bytes.size()) {
-        // Copy the valid ASCII stretch in one go; it is the common case.
-        std::size_t run = at;
-        while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80)
-            ++run;
-        out.append(bytes.substr(at, run - at));
+        const std::size_t run = ascii_end(bytes, at);
+        size += run - at;
         at = run;
         if (at >= bytes.size())
             break;
         const Utf8Step step = decode_utf8_step(bytes, at);
-        if (step.code_point) {
-            out.append(bytes.substr(at, step.length));
-        } else {
-            out.append("\xEF\xBF\xBD");
-        }
+        size += step.code_point ? step.length : replacement.size();
         at += step.length;
     }
+    return size;
+}
+
+bool decode_utf8_lossy_to(std::string_view bytes,
+                          const std::function<bool(std::string_view)>& sink) {
+    // A stretch of valid bytes at least this long goes out as it stands; shorter pieces and
+    // the replacements are gathered first, so that a stream of invalid bytes does not become
+    // one call per byte.
+    constexpr std::size_t buffer_limit = 64 * 1024;
+    std::string buffer;
+    const auto put = [&](std::string_view piece) {
+        if (piece.empty())
+            return true;
+        if (buffer.size() + piece.size() > buffer_limit && !buffer.empty()) {
+            if (!sink(buffer))
+                return false;
+            buffer.clear();
+        }
+        if (piece.size() >= buffer_limit)
+            return sink(piece);
+        if (buffer.capacity() == 0)
+            buffer.reserve(buffer_limit);
+        buffer += piece;
+        return true;
+    };
+    std::size_t stretch = 0;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        at = ascii_end(bytes, at);
+        if (at >= bytes.size())
+            break;
+        const Utf8Step step = decode_utf8_step(bytes, at);
+        if (step.code_point) {
+            at += step.length;
+            continue;
+        }
+        if (!put(bytes.substr(stretch, at - stretch)) || !put(replacement))
+            return false;
+        at += step.length;
+        stretch = at;
+    }
+    if (!put(bytes.substr(stretch)))
+        return false;
+    return buffer.empty() || sink(buffer);
+}
+
+std::string decode_utf8_lossy(std::string_view bytes) {
+    std::string out;
+    out.reserve(decoded_utf8_lossy_size(bytes));
+    decode_utf8_lossy_to(bytes, [&](std::string_view piece) {
+        out.append(piece);
+        return true;
+    });
     return out;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,15 @@ namespace caserun {
 
 /// `bytes` as valid UTF-8, each maximal ill-formed subpart replaced by U+FFFD (EF BF BD).
 std::string decode_utf8_lossy(std::string_view bytes);
+
+/// The size of `decode_utf8_lossy(bytes)`, found without building it.
+std::size_t decoded_utf8_lossy_size(std::string_view bytes);
+
+/// Hands `decode_utf8_lossy(bytes)` to `sink` piece by piece, in order, without building it
+/// whole: long valid stretches as they stand in `bytes`, the rest through a buffer of bounded
+/// size. Stops at the first piece `sink` refuses (returns false); true when every piece went.
+bool decode_utf8_lossy_to(std::string_view bytes,
+                          const std::function<bool(std::string_view)>& sink);
 
 /// Whether `bytes` is entirely valid UTF-8.
 bool is_valid_utf8(std::string_view bytes);

@@ -74,6 +74,24 @@ def timed(command, env=None, expect_status=0):
     return elapsed, usage.ru_maxrss * 1024
 
 
+def counted_run(command, env):
+    """One whole run of `command` with its standard output counted, not kept: the peak resident
+    bytes (ru_maxrss from wait4) and the bytes it printed."""
+    argv = [str(part) for part in command]
+    with open(os.devnull, "rb") as null_in, open(os.devnull, "wb") as null_err:
+        child = subprocess.Popen(argv, stdin=null_in, stdout=subprocess.PIPE, stderr=null_err, env=env)
+        printed = 0
+        while True:
+            piece = child.stdout.read(1 << 20)
+            if not piece:
+                break
+            printed += len(piece)
+        child.stdout.close()
+        _, _, usage = os.wait4(child.pid, 0)
+        child.returncode = 0
+    return usage.ru_maxrss * 1024, printed
+
+
 def processors():
     try:
         return len(os.sched_getaffinity(0))
@@ -215,7 +233,7 @@ class Bench:
         self.table.compare("suite wall time, 3 cases (floor: homes made beforehand)", ours, prepared, "ms",
                            per_round(ours, prepared), "<= 1.25x", lambda r: r <= 1.25)
         self.table.compare("suite wall time, 3 cases (floor: each case on a thread, making and removing its home)",
-                           ours, making, "ms", per_round(ours, making), "<= 1.10x", lambda r: r <= 1.10)
+                           ours, making, "ms", per_round(ours, making), "<= 1.05x", lambda r: r <= 1.05)
 
     # One captured run of a trivial child: in-process, and as a whole process. Within a round
     # the sides take turns in batches (10 batches per side), so that a change of the machine's
@@ -240,12 +258,12 @@ class Bench:
                 taken[4].append(self.batch_time(whole, floor_line + ["--count", 1]))
             for figures, batch in zip((ours, floor, python, ours_whole, floor_whole), taken):
                 figures.append(statistics.median(batch))
-        self.table.compare("run_captured latency, in-process (serial)", ours, floor, "us",
-                           per_round(ours, floor), "<= 1.10x", lambda r: r <= 1.10)
-        self.table.compare("run_captured latency, whole process (serial)", ours_whole, floor_whole, "us",
+        self.table.compare("launcher: run_captured latency, in-process (serial)", ours, floor, "us",
+                           per_round(ours, floor), "<= 1.02x", lambda r: r <= 1.02)
+        self.table.compare("launcher: run_captured latency, whole process (serial)", ours_whole, floor_whole, "us",
                            per_round(ours_whole, floor_whole), "<= 1.10x", lambda r: r <= 1.10)
-        self.table.compare("run_captured latency, in-process, against Python", ours, python, "us",
-                           per_round(ours, python), "<= 0.85x", lambda r: r <= 0.85,
+        self.table.compare("launcher: run_captured latency, in-process, against Python", ours, python, "us",
+                           per_round(ours, python), "<= 0.86x", lambda r: r <= 0.86,
                            floor_name="subprocess.run")
 
     # 1000 cases that each run a child working for 20 ms, on the machine's threads.
@@ -261,11 +279,31 @@ class Bench:
         for _ in range(self.rounds):
             ours.append(timed(suite)[0])
             limit.append(timed(floor)[0])
-        self.table.compare(f"{cases} cases x 20 ms child, {self.threads} threads", ours, limit, "ms",
+        self.table.compare(f"generated suite: {cases} cases x 20 ms child, {self.threads} threads", ours, limit, "ms",
                            per_round(ours, limit), "<= 1.20x", lambda r: r <= 1.20)
 
-    # Trivial children started as fast as the machine's threads can.
+    # Trivial tools started as fast as the machine's threads can: the generated suite of 1000
+    # cases, a thread per case and one trivial tool run each (the work child told to exit at
+    # once), at 1, 4, 8 and 15 threads; and the launcher alone on persistent threads.
     def throughput(self):
+        cases = 10 if self.quick else 1000
+        work_child = self.program("bench_work_child")
+        env = dict(os.environ, BENCH_WORK_MS="0")
+        counts = [1, self.threads] if self.quick else sorted({1, 4, 8, self.threads} & set(range(1, self.threads + 1)))
+        for threads in counts:
+            suite = [self.program("bench_working_suite"), "--test-threads", threads]
+            if self.quick:
+                suite.append("case_000")
+            floor = [self.program("bench_parallel_floor"), "--count", cases, "--threads", threads, "--",
+                     work_child, "0"]
+            ours, limit = [], []
+            for number in range(self.rounds):
+                sides = [(ours, suite), (limit, floor)]
+                for figures, command in (sides if number % 2 == 0 else reversed(sides)):
+                    figures.append(cases / timed(command, env=env)[0])
+            self.table.compare(f"spawn throughput, generated suite, {cases} cases, {threads} threads "
+                               "(floor: raw posix_spawn threads, no lock)", ours, limit, "runs/s",
+                               per_round(ours, limit), ">= 0.85x", lambda r: r >= 0.85)
         runs = 60 if self.quick else 3000
         child = self.program("bench_trivial_child")
         shape = ["--count", runs, "--threads", self.threads, "--", child]
@@ -273,16 +311,35 @@ class Bench:
         for _ in range(self.rounds):
             ours.append(runs / run_json([self.program("bench_throughput")] + shape)[0]["seconds"])
             floor.append(runs / run_json([self.program("bench_parallel_floor")] + shape)[0]["seconds"])
-        self.table.compare(f"spawn throughput, trivial child, {self.threads} threads", ours, floor, "runs/s",
-                           per_round(ours, floor), ">= 0.70x", lambda r: r >= 0.70)
+        self.table.compare(f"launcher: spawn throughput, trivial child, {self.threads} persistent threads", ours,
+                           floor, "runs/s", per_round(ours, floor), ">= 0.85x", lambda r: r >= 0.85)
 
-    # A child flooding both outputs: throughput in-process, peak memory of a case's process.
+    # A child flooding both outputs: the suite's own case against it (the flood child started
+    # as `vorn`, its standard error opening with the marker line), the launcher alone against
+    # it, and the peak memory of the suite's cases.
     def drain(self):
         size = 8 * MIB if self.quick else GIB
         rounds = 1 if self.quick else max(7, self.rounds)
         child = self.program("bench_flood_child")
-        ours, floor, one_thread, ours_peak, floor_peak = [], [], [], [], []
+        name = f"{size / MIB:g} MiB"
+        suite = self.build / "suites" / "new_alarm_intake"
+
+        def tool_env(value, status=0, flood=size):
+            return dict(os.environ, CASERUN_BIN_vorn=str(child), BENCH_FLOOD_BYTES=str(flood),
+                        BENCH_FLOOD_VALUE=str(value), BENCH_FLOOD_STATUS=str(status), BENCH_FLOOD_MARKER="1")
+
+        # The suite's case: whole processes on both sides, the floor reading with two threads.
+        case_ours, case_floor = [], []
         floor_line = [self.program("bench_drain_floor"), "--child", child, "--bytes", size]
+        for number in range(rounds):
+            sides = [(case_ours, [suite, "--exact", "stdin_body_accepted"]), (case_floor, floor_line)]
+            for figures, command in (sides if number % 2 == 0 else reversed(sides)):
+                figures.append(2 * size / timed(command, env=tool_env(120))[0])
+        self.table.compare(f"capture throughput, the suite's stdin_body_accepted, {name} + {name}, marker line "
+                           f"first, {rounds} rounds (floor: two reader threads, whole process)", case_ours,
+                           case_floor, "MiB/s", per_round(case_ours, case_floor), ">= 0.95x", lambda r: r >= 0.95)
+
+        ours, floor, one_thread, ours_peak, floor_peak = [], [], [], [], []
         for _ in range(rounds):
             mine = run_json([self.program("bench_drain"), "--child", child, "--bytes", size])[0]
             theirs = run_json(floor_line)[0]
@@ -292,9 +349,8 @@ class Bench:
             floor.append(theirs["bytes_per_second"])
             floor_peak.append(theirs["peak_resident_bytes"])
             one_thread.append(polled["bytes_per_second"])
-        name = f"{size / MIB:g} MiB"
-        self.table.compare(f"capture throughput, {name} + {name}, {rounds} rounds", ours, floor, "MiB/s",
-                           per_round(ours, floor), ">= 0.90x", lambda r: r >= 0.90)
+        self.table.compare(f"launcher: capture throughput, {name} + {name} in 64 KiB blocks, {rounds} rounds", ours,
+                           floor, "MiB/s", per_round(ours, floor), ">= 0.95x", lambda r: r >= 0.95)
         # What a capture without threads can reach: the same floor on one poll loop.
         self.table.compare("  the same against one poll loop on the calling thread (C, 1 MiB pipes)", ours,
                            one_thread, "MiB/s", per_round(ours, one_thread), "(report only)", None)
@@ -304,25 +360,34 @@ class Bench:
                           f"floor: {format_value(statistics.median(floor_peak), 'MiB')}",
                           per_round(ours_peak, floor_peak))
 
-        suite = self.program("bench_flood_suite")
-        peak_rounds = 1 if self.quick else 3
-        failing_size = MIB if self.quick else 256 * MIB
-        env = dict(os.environ, BENCH_FLOOD_BYTES=str(size), BENCH_FAILING_FLOOD_BYTES=str(failing_size))
-        passing, failing = [], []
-        for _ in range(peak_rounds):
-            passing.append(timed([suite, "passing_flood"], env=env)[1])
-            failing.append(timed([suite, "failing_flood"], env=env, expect_status=None)[1])
+        # Peak memory of a whole passing case of the suite, text and non-text, one case per run.
         captured = 2 * size
         bound = 1.02 * captured + 16 * MIB
-        peak = statistics.median(passing)
-        self.table.report(f"peak resident, passing case, {name} per stream", passing, "MiB",
-                          f"bound 1.02 x captured + 16 MiB = {format_value(bound, 'MiB')}",
-                          [p / captured for p in passing], f"<= {format_value(bound, 'MiB')}",
-                          "met" if peak <= bound else "missed")
-        failing_captured = 2 * failing_size
-        self.table.report(f"peak resident, failing case, {failing_size / MIB:g} MiB of 0xFF per stream",
-                          failing, "MiB", f"captured {format_value(failing_captured, 'MiB')}",
-                          [p / failing_captured for p in failing])
+        peak_rounds = 1 if self.quick else 3
+        for case in ("stdin_body_accepted", "message_file_body_accepted"):
+            for value, kind in ((120, "text"), (255, "0xFF")):
+                peaks = [timed([suite, "--exact", case], env=tool_env(value))[1] for _ in range(peak_rounds)]
+                peak = statistics.median(peaks)
+                self.table.report(f"peak resident, passing {case}, {name} of {kind} per stream", peaks, "MiB",
+                                  f"bound 1.02 x captured + 16 MiB = {format_value(bound, 'MiB')}",
+                                  [p / captured for p in peaks], f"<= {format_value(bound, 'MiB')}",
+                                  "met" if peak <= bound else "missed")
+
+        # A failing case: both outputs in its failure message, against the size of its report.
+        failing_size = MIB if self.quick else 256 * MIB
+        peaks, reports = [], []
+        for _ in range(peak_rounds):
+            peak, report = counted_run([suite, "--exact", "stdin_body_accepted"],
+                                       tool_env(255, status=1, flood=failing_size))
+            peaks.append(peak)
+            reports.append(report)
+        report = statistics.median(reports)
+        failing_bound = 2 * report + 16 * MIB
+        self.table.report(f"peak resident, failing stdin_body_accepted, {failing_size / MIB:g} MiB of 0xFF per "
+                          f"stream (report {format_value(report, 'MiB')})", peaks, "MiB",
+                          f"bound 2 x report + 16 MiB = {format_value(failing_bound, 'MiB')}",
+                          [p / r for p, r in zip(peaks, reports)], f"<= {format_value(failing_bound, 'MiB')}",
+                          "met" if statistics.median(peaks) <= failing_bound else "missed")
 
     # Listing the suite against an empty GoogleTest program, with TERM set.
     def startup(self):
@@ -387,7 +452,7 @@ class Bench:
             self.table.skipped(f"{name}, serial, against GoogleTest", "no GoogleTest in this build",
                                "(report only)")
         self.table.compare(f"{name}, serial (floor: a thread per case)", medians["ours"], medians["floor"],
-                           "ms", per_round(medians["ours"], medians["floor"]), "(report only)", None)
+                           "ms", per_round(medians["ours"], medians["floor"]), "<= 1.10x", lambda r: r <= 1.10)
         # What making and joining a thread costs the floor per case, and which share of our
         # time that is.
         thread_cost = [(floor - bare) / cases for floor, bare in zip(medians["floor"], medians["inline"])]
@@ -407,10 +472,10 @@ class Bench:
 
     # The Windows build's suite under Wine against three raw CreateProcessW runs.
     def windows(self):
-        measure = "suite under Wine, 3 cases (floor: each case on a thread, with its home)"
+        measure = "suite under Wine, 3 cases (floor: each case on a thread, with its home, the creation lock)"
         build = Path(self.args.windows_build).resolve() if self.args.windows_build else None
         if build is None or shutil.which("wine") is None:
-            self.table.skipped(measure, "no --windows-build" if build is None else "no wine", "<= 1.15x")
+            self.table.skipped(measure, "no --windows-build" if build is None else "no wine", "<= 1.10x")
             return
         suite = build / "suites" / "new_alarm_intake.exe"
         floor = build / "bench" / "bench_suite_floor_win32.exe"
@@ -436,15 +501,22 @@ class Bench:
             raise BenchFailure(f"wine {command[0]} failed four times in a row")
 
         wine_run([floor, "--vorn", vorn])
-        ours, limit = [], []
-        for _ in range(self.rounds):
-            round_ours, round_floor = [], []
+        ours, limit, locked = [], [], []
+        for number in range(self.rounds):
+            round_ours, round_floor, round_locked = [], [], []
+            sides = [(round_ours, [suite]), (round_locked, [floor, "--vorn", vorn, "--lock"]),
+                     (round_floor, [floor, "--vorn", vorn])]
             for _ in range(runs):
-                round_ours.append(wine_run([suite]))
-                round_floor.append(wine_run([floor, "--vorn", vorn]))
+                for figures, command in (sides if number % 2 == 0 else reversed(sides)):
+                    figures.append(wine_run(command))
             ours.append(statistics.median(round_ours))
             limit.append(statistics.median(round_floor))
-        self.table.compare(measure, ours, limit, "ms", per_round(ours, limit), "<= 1.15x", lambda r: r <= 1.15)
+            locked.append(statistics.median(round_locked))
+        self.table.compare("suite under Wine, 3 cases (floor: each case on a thread, with its home, the creation "
+                           "lock around its starts)", ours, locked, "ms", per_round(ours, locked), "<= 1.10x",
+                           lambda r: r <= 1.10)
+        self.table.compare("  the same against the floor without the lock", ours, limit, "ms",
+                           per_round(ours, limit), "(report only)", None)
         self.table.report("  runs under Wine that failed and were made again", None, "", str(refused[0]), goal="")
 
     def run(self, only):

@@ -1,8 +1,10 @@
 #pragma once
-// The body that the 200 working cases and their GoogleTest twins share: one captured run of
-// the work child, which keeps a processor busy for 20 ms.
+// The body of the 1000 working cases: one captured run of the work child, which keeps a
+// processor busy for 20 ms, or for BENCH_WORK_MS milliseconds (0: a trivial tool, which exits
+// at once).
 
 #include <chrono>
+#include <cstdlib>
 
 #include "launcher/launcher.h"
 
@@ -15,7 +17,9 @@ inline thread_local std::chrono::steady_clock::time_point run_requested;
 inline bool run_work_child() {
     caserun::LaunchDescription child;
     child.program = BENCH_WORK_CHILD;
-    caserun::add_arg(child, "20");
+    const char* milliseconds = std::getenv("BENCH_WORK_MS");
+    caserun::add_arg(child,
+                     milliseconds != nullptr && milliseconds[0] != '\0' ? milliseconds : "20");
     run_requested = std::chrono::steady_clock::now();
     const caserun::PlatformResult<caserun::CapturedRun> run = caserun::run_captured(child);
     return run && run.value().status == 0;

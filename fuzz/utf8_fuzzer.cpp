@@ -31,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         at += piece.length;
     }
     check_invariant(decoded == expected, "decode_utf8_lossy differs from the reference");
+    check_invariant(caserun::decoded_utf8_lossy_size(input) == expected.size(),
+                    "decoded_utf8_lossy_size differs from the decoded size");
     check_invariant(caserun::fuzz::reference_is_valid(decoded), "decoded text is not valid UTF-8");
     const bool valid = caserun::fuzz::reference_is_valid(input);
     check_invariant(caserun::is_valid_utf8(input) == valid, "is_valid_utf8 disagrees");

@@ -1,13 +1,15 @@
 #pragma once
 // The bytes of one captured output stream, held once in the buffer they were read into and
-// read like a string.
+// read like a string. The bytes never change, so copies share them.
 
 #include <cstddef>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "base/chunked_bytes.h"
+#include "base/failure_message.h"
 
 namespace caserun {
 
@@ -18,14 +20,14 @@ class CapturedBytes {
 
     CapturedBytes() = default;
     /// Takes over the buffer the bytes were read into.
-    explicit CapturedBytes(ChunkedBytes bytes) : bytes_(std::move(bytes)) {}
+    explicit CapturedBytes(ChunkedBytes bytes);
     /// A copy of `bytes`.
-    explicit CapturedBytes(std::string_view bytes) : bytes_(bytes) {}
+    explicit CapturedBytes(std::string_view bytes);
 
-    const char* data() const { return bytes_.view().data(); }
-    std::size_t size() const { return bytes_.size(); }
-    bool empty() const { return bytes_.size() == 0; }
-    std::string_view view() const { return bytes_.view(); }
+    const char* data() const { return view().data(); }
+    std::size_t size() const { return view().size(); }
+    bool empty() const { return view().empty(); }
+    std::string_view view() const { return bytes_ ? bytes_->view() : std::string_view(); }
 
     operator std::string_view() const { return view(); }
     /// A copy, for callers that need a string of their own.
@@ -42,7 +44,10 @@ class CapturedBytes {
     }
 
   private:
-    ChunkedBytes bytes_;
+    friend LossyText shown_as_text(const CapturedBytes& bytes);
+
+    // Null while no byte was captured.
+    std::shared_ptr<const ChunkedBytes> bytes_;
 };
 
 inline bool operator==(const CapturedBytes& bytes, std::string_view text) {
@@ -55,6 +60,10 @@ inline std::string operator+(const CapturedBytes& bytes, std::string_view text) 
     std::string joined(bytes.view());
     return joined.append(text);
 }
+/// For a failure message: `bytes`, shown as text when the message is written (the message
+/// shares them).
+LossyText shown_as_text(const CapturedBytes& bytes);
+
 /// Writes the bytes unchanged.
 std::ostream& operator<<(std::ostream& stream, const CapturedBytes& bytes);
 

@@ -18,8 +18,10 @@ PlatformResult<NativePipe> create_pipe(StandardStream stream) {
     if (::pipe2(ends, O_CLOEXEC) != 0)
         return err(PlatformError::last_os_error());
     // The tool's end is later put on 0, 1 or 2; it must not already sit on one of them, or
-    // the move would be a no-op that leaves it close-on-exec.
+    // the move would be a no-op that leaves it close-on-exec. `pipe2` made both close-on-exec.
     for (int& end : ends) {
+        if (end >= 3)
+            continue;
         PlatformResult<int> moved = posix::cloexec_descriptor_at_least(end, 3);
         if (!moved) {
             posix::close_descriptor(ends[0]);

@@ -8,7 +8,7 @@
 #include "base/case_abort.h"
 #include "base/run_stop.h"
 #include "base/tool_time_limit.h"
-#include "base/utf8.h"
+#include "launcher/captured_bytes.h"
 #include "launcher/launch_description.h"
 #include "launcher/process.h"
 #include "launcher/tool_run.h"
@@ -30,11 +30,11 @@ std::string short_seconds_text(std::chrono::nanoseconds span) {
 }
 
 // The output so far is shown as the cases show a failed run's output.
-std::string time_limit_message(std::chrono::nanoseconds limit, const CapturedRun& run) {
+FailureMessage time_limit_message(std::chrono::nanoseconds limit, const CapturedRun& run) {
     const std::string seconds = short_seconds_text(limit);
     return "the tool was ended after " + seconds + (seconds == "1" ? " second" : " seconds") +
-           " (CASERUN_TOOL_TIMEOUT); stdout=" + decode_utf8_lossy(run.stdout_bytes) +
-           " stderr=" + decode_utf8_lossy(run.stderr_bytes);
+           " (CASERUN_TOOL_TIMEOUT); stdout=" + shown_as_text(run.stdout_bytes) +
+           " stderr=" + shown_as_text(run.stderr_bytes);
 }
 
 }  // namespace

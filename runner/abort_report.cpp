@@ -53,6 +53,9 @@ struct ReportPieces {
                   location,     ":\n", message, "\n", trailer};
     }
 
+    // The pieces before the message and after it.
+    static constexpr std::size_t message_index = 7;
+
     std::size_t size() const {
         std::size_t total = 0;
         for (const std::string_view piece : pieces)
@@ -121,6 +124,36 @@ void write_abort_report(std::string_view message, const std::source_location& wh
     const std::lock_guard<std::mutex> guard(std_stream_lock(StdStream::error));
     emit(report,
          [](std::string_view bytes) { (void)write_all_to_std_stream(StdStream::error, bytes); });
+}
+
+void write_abort_report(const FailureMessage& message, const std::source_location& where) {
+    const std::size_t message_size = message.size();
+    if (message_size <= report_buffer_size) {
+        write_abort_report(message.text(), where);
+        return;
+    }
+    const ReportPieces report = current_thread_report({}, where);
+    const auto write_to = [&](const auto& sink) {
+        for (std::size_t index = 0; index < report.pieces.size(); ++index) {
+            if (index == ReportPieces::message_index)
+                message.write(sink);
+            else if (!report.pieces[index].empty())
+                sink(report.pieces[index]);
+        }
+    };
+    if (const std::shared_ptr<CaptureBuffer> capture = current_capture()) {
+        capture->reserve_more(report.size() + message_size);
+        write_to([&](std::string_view bytes) {
+            capture->append(bytes);
+            return true;
+        });
+        return;
+    }
+    const std::lock_guard<std::mutex> guard(std_stream_lock(StdStream::error));
+    write_to([](std::string_view bytes) {
+        (void)write_all_to_std_stream(StdStream::error, bytes);
+        return true;
+    });
 }
 
 void write_abort_report_to_stderr_unlocked(std::string_view message,

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/failure_message.h"
+
 namespace caserun {
 
 /// The lines that may follow a report's message: the one-time note, and what a request for a
@@ -35,6 +37,9 @@ std::string source_location_text(const std::source_location& where);
 /// Writes the calling thread's abort report in one piece when it fits 512 bytes: to the
 /// thread's output capture, or to standard error (under its lock) when it has none.
 void write_abort_report(std::string_view message, const std::source_location& where);
+/// The same for a message that shows a tool's output: decoded as it is written, into room made
+/// for the whole report at once.
+void write_abort_report(const FailureMessage& message, const std::source_location& where);
 
 /// Writes the calling thread's abort report to standard error without taking the lock, for
 /// the abort hook, which holds it.

@@ -28,7 +28,7 @@ AbortCause current_cause() {
     try {
         std::rethrow_exception(active);
     } catch (const CaseAbort& abort) {
-        return {abort.message, abort.where};
+        return {abort.message.text(), abort.where};
     } catch (const std::exception& error) {
         return {error.what(), std::source_location::current()};
     } catch (...) {

@@ -36,6 +36,13 @@ void CaptureBuffer::append(std::string_view bytes) {
     writer_.store(std::thread::id());
 }
 
+void CaptureBuffer::reserve_more(std::size_t count) {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    writer_.store(std::this_thread::get_id());
+    bytes_.reserve(bytes_.size() + count);
+    writer_.store(std::thread::id());
+}
+
 std::string CaptureBuffer::take() {
     const std::lock_guard<std::mutex> guard(mutex_);
     std::string bytes = std::move(bytes_);

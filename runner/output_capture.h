@@ -26,6 +26,9 @@ class CaptureBuffer {
   public:
     /// Appends `bytes` as one piece.
     void append(std::string_view bytes);
+    /// Makes room for `count` more bytes at once, so that a long text appended piece by piece
+    /// is not copied as the buffer grows.
+    void reserve_more(std::size_t count);
     /// Everything captured so far; the buffer is left empty.
     std::string take();
     /// For the abort hook: everything captured, or nothing when the calling thread itself holds

@@ -6,7 +6,7 @@
 
 #include "base/case_abort.h"
 #include "base/debug_text.h"
-#include "base/utf8.h"
+#include "launcher/captured_bytes.h"
 #include "launcher/launcher.h"
 #include "runner/registration.h"
 #include "scratch/file_ops.h"
@@ -37,8 +37,8 @@ LaunchDescription prepare_scratch_home(const std::string& home) {
     return vorn;
 }
 
-static bool contains(const std::string& text, const char* marker) {
-    return text.find(marker) != std::string::npos;
+static bool contains(const CapturedBytes& bytes, const char* marker) {
+    return bytes.find(marker) != CapturedBytes::npos;
 }
 
 CASERUN_TEST(stdin_body_accepted) {
@@ -47,14 +47,14 @@ CASERUN_TEST(stdin_body_accepted) {
     add_args(vorn, {"new-alarm", "test-id", "+1h"});
     set_stdin(vorn, "stdin reminder body");
     const CapturedRun run = expect(run_captured(vorn), "spawn vorn");
-    const std::string stderr_text = decode_utf8_lossy(run.stderr_bytes);
-    const std::string stdout_text = decode_utf8_lossy(run.stdout_bytes);
+    // Decoding never makes or removes an ASCII byte, so the marker is searched in the bytes as
+    // the tool wrote them; they are decoded only where a failure message is written.
     if (!succeeded(run)) {
-        fail("expected success; status=" + debug_exit_status(run.status) +
-             " stdout=" + stdout_text + " stderr=" + stderr_text);
+        fail("expected success; status=" + debug_exit_status(run.status) + " stdout=" +
+             shown_as_text(run.stdout_bytes) + " stderr=" + shown_as_text(run.stderr_bytes));
     }
-    if (!contains(stderr_text, "NEW-ALARM-SCHEDULED")) {
-        fail("expected scheduled status; stderr=" + stderr_text);
+    if (!contains(run.stderr_bytes, "NEW-ALARM-SCHEDULED")) {
+        fail("expected scheduled status; stderr=" + shown_as_text(run.stderr_bytes));
     }
 }
 
@@ -66,13 +66,13 @@ CASERUN_TEST(message_file_body_accepted) {
     add_args(vorn, {"new-alarm", "test-id", "+1h", "--message-file"});
     add_arg(vorn, message_path);
     const CapturedRun run = expect(run_captured(vorn), "spawn vorn");
-    const std::string stderr_text = decode_utf8_lossy(run.stderr_bytes);
+    // As in the first case, the output is decoded only for a failure message.
     if (!succeeded(run)) {
         fail("expected success; status=" + debug_exit_status(run.status) +
-             " stderr=" + stderr_text);
+             " stderr=" + shown_as_text(run.stderr_bytes));
     }
-    if (!contains(stderr_text, "NEW-ALARM-SCHEDULED")) {
-        fail("expected scheduled status; stderr=" + stderr_text);
+    if (!contains(run.stderr_bytes, "NEW-ALARM-SCHEDULED")) {
+        fail("expected scheduled status; stderr=" + shown_as_text(run.stderr_bytes));
     }
 }
 
@@ -83,11 +83,11 @@ CASERUN_TEST(positional_mangled_body_rejected) {
     LaunchDescription vorn = prepare_scratch_home(home.path());
     add_args(vorn, {"new-alarm", "test-id", "+1h", "--", "C:/Program Files/Git/gsd-plan-phase 19"});
     const CapturedRun run = expect(run_captured(vorn), "spawn vorn");
-    const std::string stderr_text = decode_utf8_lossy(run.stderr_bytes);
+    const CapturedBytes& stderr_bytes = run.stderr_bytes;
     if (succeeded(run)) {
-        fail("expected non-zero exit; stderr=" + stderr_text);
+        fail("expected non-zero exit; stderr=" + shown_as_text(stderr_bytes));
     }
-    if (!contains(stderr_text, "MSYS-mangled") && !contains(stderr_text, "NEW-ALARM-INVALID")) {
-        fail("expected rejection diagnostic; stderr=" + stderr_text);
+    if (!contains(stderr_bytes, "MSYS-mangled") && !contains(stderr_bytes, "NEW-ALARM-INVALID")) {
+        fail("expected rejection diagnostic; stderr=" + shown_as_text(stderr_bytes));
     }
 }

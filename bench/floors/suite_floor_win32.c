@@ -2,8 +2,10 @@
  * on a thread of its own, as the suite runs them: make the home as the case makes it, start the
  * command line with raw CreateProcessW (standard streams on anonymous pipes), feed it, wait,
  * read its outputs, check them as the case checks them, remove the home.
- *   suite_floor_win32.exe --vorn PATH
- * No lock: the pipes are made non-inheritable and only the child's ends are marked
+ *   suite_floor_win32.exe --vorn PATH [--lock]
+ * With --lock, one process-wide lock is held from the first pipe of a start until the child's
+ * pipe ends are closed, as the suite's launcher does by design (the floor of the suite with
+ * the launcher's creation lock). Without it, no lock: the pipes are made non-inheritable and only the child's ends are marked
  * inheritable, so a tool started at the same moment can at worst inherit another's output
  * write end, which only delays an end of file that is never waited for. The tool's outputs
  * are a few lines, far below the pipes' 64 KiB, so what the pipe holds once the tool has
@@ -124,9 +126,14 @@ static void make_pipe(HANDLE* parent_end, HANDLE* child_end, int parent_writes) 
         die("SetHandleInformation");
 }
 
+static int use_lock;
+static SRWLOCK creation_lock = SRWLOCK_INIT;
+
 static struct started start(const wchar_t* application, wchar_t* command_line, wchar_t* environment) {
     struct started s;
     HANDLE child_input, child_output, child_error;
+    if (use_lock)
+        AcquireSRWLockExclusive(&creation_lock);
     make_pipe(&s.input, &child_input, 1);
     make_pipe(&s.output, &child_output, 0);
     make_pipe(&s.error, &child_error, 0);
@@ -143,6 +150,8 @@ static struct started start(const wchar_t* application, wchar_t* command_line, w
     CloseHandle(child_input);
     CloseHandle(child_output);
     CloseHandle(child_error);
+    if (use_lock)
+        ReleaseSRWLockExclusive(&creation_lock);
     return s;
 }
 
@@ -210,12 +219,13 @@ static DWORD WINAPI whole_case(void* argument) {
 
 int main(int argc, char** argv) {
     const char* vorn = NULL;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (strcmp(argv[i], "--vorn") == 0)
+    for (int i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], "--vorn") == 0 && i + 1 < argc)
             vorn = argv[i + 1];
+        use_lock |= strcmp(argv[i], "--lock") == 0;
     }
     if (vorn == NULL) {
-        fprintf(stderr, "usage: suite_floor_win32.exe --vorn PATH\n");
+        fprintf(stderr, "usage: suite_floor_win32.exe --vorn PATH [--lock]\n");
         return 2;
     }
     MultiByteToWideChar(CP_UTF8, 0, vorn, -1, application, 1024);

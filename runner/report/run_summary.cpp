@@ -11,46 +11,14 @@
 namespace caserun {
 namespace {
 
-// Writes `bytes` as `decode_utf8_lossy` gives them without building the whole text: long valid
-// stretches go out as they are, the rest through a buffer of bounded size.
+// Writes `bytes` as `decode_utf8_lossy` gives them without building the whole text.
 PlatformResult<void> write_lossy(TerminalWriter& out, std::string_view bytes) {
-    constexpr std::size_t buffer_limit = 64 * 1024;
-    std::string buffer;
-    const auto put = [&](std::string_view piece) -> PlatformResult<void> {
-        if (buffer.size() + piece.size() > buffer_limit && !buffer.empty()) {
-            if (auto written = write_plain(out, buffer); !written)
-                return written;
-            buffer.clear();
-        }
-        if (piece.size() > buffer_limit)
-            return write_plain(out, piece);
-        buffer += piece;
-        return {};
-    };
-    std::size_t stretch = 0;
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        if (static_cast<unsigned char>(bytes[at]) < 0x80) {
-            ++at;
-            continue;
-        }
-        const Utf8Step step = decode_utf8_step(bytes, at);
-        if (step.code_point) {
-            at += step.length;
-            continue;
-        }
-        if (auto written = put(bytes.substr(stretch, at - stretch)); !written)
-            return written;
-        if (auto written = put("\xEF\xBF\xBD"); !written)
-            return written;
-        at += step.length;
-        stretch = at;
-    }
-    if (auto written = put(bytes.substr(stretch)); !written)
-        return written;
-    if (buffer.empty())
-        return {};
-    return write_plain(out, buffer);
+    PlatformResult<void> written;
+    decode_utf8_lossy_to(bytes, [&](std::string_view piece) {
+        written = write_plain(out, piece);
+        return written.ok();
+    });
+    return written;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <vector>
 
 #include "base/utf8.h"
 #include "support/double_runs.h"
@@ -34,7 +35,32 @@ class LossyDecoding : public ::testing::TestWithParam<LossyCase> {};
 
 TEST_P(LossyDecoding, ReplacesEachMaximalSubpart) {
     EXPECT_EQ(decode_utf8_lossy(GetParam().bytes), GetParam().decoded);
+    EXPECT_EQ(decoded_utf8_lossy_size(GetParam().bytes), GetParam().decoded.size());
     EXPECT_EQ(is_valid_utf8(GetParam().bytes), GetParam().bytes == GetParam().decoded);
+}
+
+// Decoded in pieces: stretches longer than the gathering buffer, on both sides of a run of
+// replacements longer than it, come out whole and in order; a refused piece ends the decoding.
+TEST(LossyDecodingInPieces, GivesTheSameTextAndStopsWhenRefused) {
+    const std::string valid(100000, 'a');
+    const std::string invalid(30000, '\xff');
+    const std::string bytes = valid + invalid + "\xc3\xa9" + valid + "\xe2\x82";
+    const std::string decoded = valid + replacements(30000) + "\xc3\xa9" + valid + replacement;
+    std::vector<std::string> pieces;
+    EXPECT_TRUE(decode_utf8_lossy_to(bytes, [&](std::string_view piece) {
+        pieces.emplace_back(piece);
+        return true;
+    }));
+    std::string joined;
+    for (const std::string& piece : pieces)
+        joined += piece;
+    EXPECT_EQ(joined, decoded);
+    EXPECT_EQ(pieces.front(), valid);
+    EXPECT_EQ(decoded_utf8_lossy_size(bytes), decoded.size());
+
+    std::size_t calls = 0;
+    EXPECT_FALSE(decode_utf8_lossy_to(bytes, [&](std::string_view) { return ++calls < 2; }));
+    EXPECT_EQ(calls, 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -39,7 +39,7 @@ std::string outcome(const LaunchDescription& description) {
             return "error " + run.error().debug_text();
         return "ok " + std::to_string(run->status) + " " + run->stdout_bytes;
     } catch (const CaseAbort& abort) {
-        return "abort: " + abort.message;
+        return "abort: " + abort.message.text();
     }
 }
 

@@ -14,7 +14,7 @@
 #include "base/environment.h"
 #include "base/path_text.h"
 #include "helpers/tool_double/record_format.h"
-#include "launcher/launch_description.h"
+#include "launcher/launcher.h"
 #include "scratch/scratch_dir.h"
 #include "support/double_runs.h"
 #include "support/test_paths.h"

@@ -273,6 +273,31 @@ std::vector<FaultRow> fault_rows() {
         rows.push_back(row);
     }
     {
+        // A passing tool whose output is not text, under a memory limit: the marker is found
+        // in the bytes as they came, which are never decoded, so the case needs little more
+        // memory than the bytes themselves.
+        const std::string size = std::to_string(96 << 20);
+        FaultRow row = make_row("NonTextOutputOfAPassingToolUnderAMemoryLimit",
+                                {"--test-threads", "1", "stdin"},
+                                with(scheduling_double, {{"DOUBLE_STDOUT_COUNT", size},
+                                                         {"DOUBLE_STDERR_COUNT", size},
+                                                         {"DOUBLE_FILL_HEX", "ff"}}));
+        row.hostile = Hostile::memory_limit;
+        row.expected_stdout = stdin_passed;
+        row.exit_code = 0;
+        rows.push_back(row);
+    }
+    {
+        // The same in a failure: the outputs are decoded once, straight into the report.
+        NonTextFailure failure = non_text_failure(32 << 20);
+        FaultRow row = make_row("NonTextOutputInAFailureUnderAMemoryLimit",
+                                {"--test-threads", "1", "stdin"}, std::move(failure.env));
+        row.hostile = Hostile::memory_limit;
+        row.expected_stdout = std::move(failure.expected_stdout);
+        row.exit_code = 101;
+        rows.push_back(row);
+    }
+    {
         FaultRow row = make_row("BareToolNameFoundInTheCurrentDirectory", {"--test-threads", "1"});
         row.hostile = Hostile::bare_tool_name;
         row.real_tool = true;

@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
             lines += "lookup_error " + to_hex(located.error().debug_text()) + "\n";
         }
     } catch (const caserun::CaseAbort& abort) {
-        lines += "abort " + std::to_string(abort.where.line()) + " " + to_hex(abort.message) + "\n";
+        lines += "abort " + std::to_string(abort.where.line()) + " " +
+                 to_hex(abort.message.text()) + "\n";
     }
     std::ofstream(output, std::ios::binary) << lines;
     return 0;
