@@ -6,7 +6,7 @@
 
 #include "base/debug_text.h"
 #include "base/platform_error.h"
-#include "support/double_runs.h"
+#include "selftest/support/double_runs.h"
 
 namespace caserun::testing {
 namespace {

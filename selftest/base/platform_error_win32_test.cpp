@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "base/platform_error.h"
-#include "support/double_runs.h"
+#include "selftest/support/double_runs.h"
 
 namespace caserun::testing {
 namespace {

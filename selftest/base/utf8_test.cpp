@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/utf8.h"
-#include "support/double_runs.h"
+#include "selftest/support/double_runs.h"
 
 namespace caserun::testing {
 namespace {

@@ -1,6 +1,6 @@
 // The helper suites' entry: the suite's own seams, then the runner over the generated table.
 
-#include "helpers/suite_main.h"
+#include "selftest/helpers/suite_main.h"
 #include "runner/case_descriptor.h"
 #include "runner/runner_main.h"
 

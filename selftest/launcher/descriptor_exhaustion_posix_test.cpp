@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "support/double_runs.h"
-#include "support/run_in_child_posix.h"
-#include "support/soak_platform.h"
-#include "support/test_platform.h"
+#include "selftest/support/double_runs.h"
+#include "selftest/support/run_in_child_posix.h"
+#include "selftest/support/soak_platform.h"
+#include "selftest/support/test_platform.h"
 
 namespace caserun::testing {
 namespace {

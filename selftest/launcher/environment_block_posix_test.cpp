@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "launcher/environment_block.h"
-#include "support/double_runs.h"
-#include "support/scoped_env.h"
-#include "support/test_platform.h"
+#include "selftest/support/double_runs.h"
+#include "selftest/support/scoped_env.h"
+#include "selftest/support/test_platform.h"
 
 namespace caserun::testing {
 namespace {

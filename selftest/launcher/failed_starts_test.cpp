@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/double_runs.h"
-#include "support/test_platform.h"
+#include "selftest/support/double_runs.h"
+#include "selftest/support/test_platform.h"
 
 namespace caserun::testing {
 namespace {

@@ -5,8 +5,8 @@
 #include <ostream>
 
 #include "launcher/launch_seams.h"
-#include "support/double_runs.h"
-#include "support/test_platform.h"
+#include "selftest/support/double_runs.h"
+#include "selftest/support/test_platform.h"
 
 namespace caserun::testing {
 namespace {

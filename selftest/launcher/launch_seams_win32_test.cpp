@@ -8,8 +8,8 @@
 
 #include "base/case_abort.h"
 #include "launcher/launch_seams.h"
-#include "support/double_runs.h"
-#include "support/test_platform.h"
+#include "selftest/support/double_runs.h"
+#include "selftest/support/test_platform.h"
 
 namespace caserun::testing {
 namespace {

@@ -14,9 +14,9 @@
 #include <string>
 
 #include "base/case_abort.h"
-#include "support/double_runs.h"
-#include "support/run_in_child_posix.h"
-#include "support/test_platform.h"
+#include "selftest/support/double_runs.h"
+#include "selftest/support/run_in_child_posix.h"
+#include "selftest/support/test_platform.h"
 
 namespace caserun::testing {
 namespace {

@@ -14,8 +14,8 @@
 
 #include "base/run_stop.h"
 #include "scratch/file_ops.h"
-#include "support/double_runs.h"
-#include "support/test_platform.h"
+#include "selftest/support/double_runs.h"
+#include "selftest/support/test_platform.h"
 
 namespace caserun::testing {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "base/debug_text.h"
 #include "launcher/launcher.h"
-#include "support/double_runs.h"
-#include "support/test_platform.h"
+#include "selftest/support/double_runs.h"
+#include "selftest/support/test_platform.h"
 
 namespace caserun::testing {
 namespace {

@@ -11,8 +11,8 @@
 #include "base/win32_headers.h"
 #include "launcher/program_search.h"
 #include "scratch/file_ops.h"
-#include "support/double_runs.h"
-#include "support/test_platform.h"
+#include "selftest/support/double_runs.h"
+#include "selftest/support/test_platform.h"
 
 namespace caserun::testing {
 namespace {

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "support/double_runs.h"
-#include "support/soak_platform.h"
-#include "support/test_platform.h"
+#include "selftest/support/double_runs.h"
+#include "selftest/support/soak_platform.h"
+#include "selftest/support/test_platform.h"
 
 namespace caserun::testing {
 namespace {

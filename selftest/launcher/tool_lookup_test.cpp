@@ -12,9 +12,9 @@
 #include "base/environment.h"
 #include "launcher/launcher.h"
 #include "launcher/tool_lookup.h"
-#include "support/double_runs.h"
-#include "support/scoped_env.h"
-#include "support/test_platform.h"
+#include "selftest/support/double_runs.h"
+#include "selftest/support/scoped_env.h"
+#include "selftest/support/test_platform.h"
 
 namespace caserun::testing {
 namespace {

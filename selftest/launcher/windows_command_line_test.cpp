@@ -4,7 +4,7 @@
 
 #include "base/utf16.h"
 #include "launcher/windows_command_line.h"
-#include "support/double_runs.h"
+#include "selftest/support/double_runs.h"
 
 namespace caserun::testing {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/double_runs.h"
+#include "selftest/support/double_runs.h"
 
 namespace caserun::testing {
 namespace {

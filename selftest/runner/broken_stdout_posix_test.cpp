@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "support/test_paths.h"
+#include "selftest/support/test_paths.h"
 
 extern char** environ;
 

@@ -1,6 +1,6 @@
 // Capture isolation under load; see capture_load_run.h.
 
-#include "capture_load_run.h"
+#include "selftest/runner/capture_load_run.h"
 
 namespace caserun::testing {
 namespace {

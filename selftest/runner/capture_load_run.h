@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "helpers/capture_load/load_printing.h"
-#include "sample_suite_run.h"
+#include "selftest/helpers/capture_load/load_printing.h"
+#include "selftest/runner/sample_suite_run.h"
 
 namespace caserun::testing {
 namespace capture_load_check {

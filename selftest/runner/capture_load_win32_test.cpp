@@ -2,7 +2,7 @@
 // rule of runner/thread_slot.h: a `thread_local` with a destructor on threads made by
 // `CreateThread` once corrupted the heap or hung the process at exit under this load.
 
-#include "capture_load_run.h"
+#include "selftest/runner/capture_load_run.h"
 
 namespace caserun::testing {
 namespace {

@@ -15,9 +15,9 @@
 
 #include "base/environment.h"
 #include "runner/report/report_file.h"
-#include "runner/sample_suite_run.h"
-#include "support/double_runs.h"
-#include "tests/cases_file.h"
+#include "selftest/runner/sample_suite_run.h"
+#include "selftest/support/double_runs.h"
+#include "selftest/tests/cases_file.h"
 
 extern char** environ;
 

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "sample_suite_run.h"
-#include "support/golden.h"
+#include "selftest/runner/sample_suite_run.h"
+#include "selftest/support/golden.h"
 
 extern char** environ;
 

@@ -12,7 +12,7 @@
 #include "base/path_text.h"
 #include "launcher/launcher.h"
 #include "runner/abort_report.h"
-#include "support/test_paths.h"
+#include "selftest/support/test_paths.h"
 
 namespace caserun::testing {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "runner/this_process.h"
-#include "support/command_line_table.h"
-#include "support/double_runs.h"
+#include "selftest/support/command_line_table.h"
+#include "selftest/support/double_runs.h"
 
 namespace caserun::testing {
 namespace {

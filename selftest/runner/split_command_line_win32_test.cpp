@@ -6,7 +6,7 @@
 
 #include "base/win32_headers.h"
 #include "runner/this_process.h"
-#include "support/system_split_win32.h"
+#include "selftest/support/system_split_win32.h"
 
 namespace caserun::testing {
 namespace {

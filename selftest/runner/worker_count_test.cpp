@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "runner/this_process.h"
-#include "support/scoped_env.h"
+#include "selftest/support/scoped_env.h"
 
 namespace caserun {
 namespace {

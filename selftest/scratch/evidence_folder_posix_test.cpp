@@ -13,7 +13,7 @@
 
 #include "scratch/evidence_folder.h"
 #include "scratch/file_ops.h"
-#include "scratch_test_helpers.h"
+#include "selftest/scratch/scratch_test_helpers.h"
 
 namespace caserun {
 namespace {

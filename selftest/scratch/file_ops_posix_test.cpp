@@ -9,7 +9,7 @@
 #include <string>
 
 #include "scratch/file_ops.h"
-#include "scratch_test_helpers.h"
+#include "selftest/scratch/scratch_test_helpers.h"
 
 namespace caserun {
 namespace {

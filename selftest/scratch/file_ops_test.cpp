@@ -9,7 +9,7 @@
 
 #include "base/write_all.h"
 #include "scratch/file_ops.h"
-#include "scratch_test_helpers.h"
+#include "selftest/scratch/scratch_test_helpers.h"
 
 namespace caserun {
 namespace {

@@ -12,7 +12,7 @@
 #include "base/utf16.h"
 #include "base/win32_headers.h"
 #include "scratch/file_ops.h"
-#include "scratch_test_helpers.h"
+#include "selftest/scratch/scratch_test_helpers.h"
 
 namespace caserun {
 namespace {

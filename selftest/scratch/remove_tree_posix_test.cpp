@@ -24,8 +24,8 @@
 
 #include "scratch/file_ops.h"
 #include "scratch/scratch_dir.h"
-#include "scratch_test_helpers.h"
-#include "support/run_in_child_posix.h"
+#include "selftest/scratch/scratch_test_helpers.h"
+#include "selftest/support/run_in_child_posix.h"
 
 namespace caserun {
 namespace {

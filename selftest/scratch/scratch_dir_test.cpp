@@ -16,7 +16,7 @@
 #include "scratch/file_ops.h"
 #include "scratch/scratch_dir.h"
 #include "scratch/scratch_name.h"
-#include "scratch_test_helpers.h"
+#include "selftest/scratch/scratch_test_helpers.h"
 
 namespace caserun {
 namespace {

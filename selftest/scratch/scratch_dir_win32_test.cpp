@@ -18,7 +18,7 @@
 #include "scratch/remove_tree.h"
 #include "scratch/scratch_dir.h"
 #include "scratch/scratch_name.h"
-#include "scratch_test_helpers.h"
+#include "selftest/scratch/scratch_test_helpers.h"
 
 #include <sddl.h>
 

@@ -15,7 +15,7 @@
 #include "scratch/file_ops.h"
 #include "scratch/process_directories.h"
 #include "scratch/scratch_dir.h"
-#include "support/scoped_env.h"
+#include "selftest/support/scoped_env.h"
 
 namespace caserun::testing {
 

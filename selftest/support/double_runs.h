@@ -11,13 +11,13 @@
 #include <utility>
 
 #include "base/environment.h"
-#include "helpers/tool_double/record_format.h"
 #include "launcher/launcher.h"
 #include "scratch/file_ops.h"
 #include "scratch/scratch_dir.h"
-#include "support/scoped_env.h"
-#include "support/test_paths.h"
-#include "support/test_platform.h"
+#include "selftest/helpers/tool_double/record_format.h"
+#include "selftest/support/scoped_env.h"
+#include "selftest/support/test_paths.h"
+#include "selftest/support/test_platform.h"
 
 namespace caserun::testing {
 

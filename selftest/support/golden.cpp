@@ -1,4 +1,4 @@
-#include "support/golden.h"
+#include "selftest/support/golden.h"
 
 #include <cstddef>
 #include <fstream>
@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "base/debug_text.h"
-#include "support/scoped_env.h"
-#include "support/test_paths.h"
+#include "selftest/support/scoped_env.h"
+#include "selftest/support/test_paths.h"
 
 namespace caserun::testing {
 namespace {

@@ -1,6 +1,6 @@
 // The Windows half of golden.h; holds no tests.
 
-#include "support/golden.h"
+#include "selftest/support/golden.h"
 
 namespace caserun::testing {
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "support/scoped_env.h"
+#include "selftest/support/scoped_env.h"
 
 namespace caserun::testing {
 

@@ -2,7 +2,7 @@
 
 #include "base/utf16.h"
 #include "base/win32_headers.h"
-#include "support/scoped_env.h"
+#include "selftest/support/scoped_env.h"
 
 namespace caserun::testing {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <iterator>
 
-#include "support/soak_platform.h"
+#include "selftest/support/soak_platform.h"
 
 namespace caserun::testing {
 

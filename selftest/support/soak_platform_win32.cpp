@@ -1,7 +1,7 @@
 // The Windows half of soak_platform.h; holds no tests.
 
 #include "base/win32_headers.h"
-#include "support/soak_platform.h"
+#include "selftest/support/soak_platform.h"
 
 #include <tlhelp32.h>
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/path_text.h"
-#include "support/test_paths.h"
+#include "selftest/support/test_paths.h"
 
 namespace caserun::testing {
 

@@ -1,6 +1,6 @@
 // The comparison of system_split_win32.h; holds no tests.
 
-#include "support/system_split_win32.h"
+#include "selftest/support/system_split_win32.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/win32_headers.h"
-#include "support/command_line_table.h"
+#include "selftest/support/command_line_table.h"
 
 #include <shellapi.h>
 

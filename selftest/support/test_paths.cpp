@@ -1,4 +1,4 @@
-#include "support/test_paths.h"
+#include "selftest/support/test_paths.h"
 
 #include "scratch/file_ops.h"
 

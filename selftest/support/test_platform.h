@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "helpers/tool_double/record_format.h"
+#include "selftest/helpers/tool_double/record_format.h"
 
 namespace caserun::testing {
 

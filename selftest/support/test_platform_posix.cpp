@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "support/test_platform.h"
+#include "selftest/support/test_platform.h"
 
 namespace caserun::testing {
 

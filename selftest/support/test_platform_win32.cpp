@@ -5,8 +5,8 @@
 #include <set>
 
 #include "base/win32_headers.h"
-#include "helpers/tool_double/process_handles_win32.h"
-#include "support/test_platform.h"
+#include "selftest/helpers/tool_double/process_handles_win32.h"
+#include "selftest/support/test_platform.h"
 
 namespace caserun::testing {
 

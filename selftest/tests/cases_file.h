@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "support/source_locations.h"
+#include "selftest/support/source_locations.h"
 
 namespace caserun::testing {
 

@@ -13,11 +13,11 @@
 
 #include "base/environment.h"
 #include "base/path_text.h"
-#include "helpers/tool_double/record_format.h"
 #include "launcher/launcher.h"
 #include "scratch/scratch_dir.h"
-#include "support/double_runs.h"
-#include "support/test_paths.h"
+#include "selftest/helpers/tool_double/record_format.h"
+#include "selftest/support/double_runs.h"
+#include "selftest/support/test_paths.h"
 
 namespace caserun::testing {
 namespace {

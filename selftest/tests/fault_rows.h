@@ -11,9 +11,9 @@
 
 #include "base/path_text.h"
 #include "base/utf8.h"
-#include "helpers/tool_double/record_format.h"
-#include "support/source_locations.h"
-#include "tests/cases_file.h"
+#include "selftest/helpers/tool_double/record_format.h"
+#include "selftest/support/source_locations.h"
+#include "selftest/tests/cases_file.h"
 
 namespace caserun::testing {
 

@@ -30,13 +30,13 @@
 #include <utility>
 #include <vector>
 
-#include "helpers/tool_double/record_format.h"
-#include "runner/terminal/terminfo_builder.h"
-#include "support/double_runs.h"
-#include "support/test_paths.h"
-#include "tests/cases_file.h"
-#include "tests/fault_doubles.h"
-#include "tests/fault_rows.h"
+#include "selftest/helpers/tool_double/record_format.h"
+#include "selftest/runner/terminal/terminfo_builder.h"
+#include "selftest/support/double_runs.h"
+#include "selftest/support/test_paths.h"
+#include "selftest/tests/cases_file.h"
+#include "selftest/tests/fault_doubles.h"
+#include "selftest/tests/fault_rows.h"
 
 extern char** environ;
 

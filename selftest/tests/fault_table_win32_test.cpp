@@ -20,10 +20,10 @@
 #include "base/platform_error.h"
 #include "base/utf16.h"
 #include "base/win32_headers.h"
-#include "support/double_runs.h"
-#include "support/test_paths.h"
-#include "tests/fault_doubles.h"
-#include "tests/fault_rows.h"
+#include "selftest/support/double_runs.h"
+#include "selftest/support/test_paths.h"
+#include "selftest/tests/fault_doubles.h"
+#include "selftest/tests/fault_rows.h"
 
 namespace caserun::testing {
 namespace {

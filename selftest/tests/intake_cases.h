@@ -19,8 +19,8 @@
 #include "launcher/launcher.h"
 #include "runner/case_descriptor.h"
 #include "scratch/scratch_dir.h"
-#include "support/scoped_env.h"
-#include "support/test_paths.h"
+#include "selftest/support/scoped_env.h"
+#include "selftest/support/test_paths.h"
 
 extern const caserun::TestTable generated_test_table;
 caserun::LaunchDescription prepare_scratch_home(const std::string& home);

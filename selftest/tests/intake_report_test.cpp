@@ -11,9 +11,9 @@
 
 #include "launcher/launcher.h"
 #include "scratch/file_ops.h"
-#include "support/golden.h"
-#include "support/test_paths.h"
-#include "tests/cases_file.h"
+#include "selftest/support/golden.h"
+#include "selftest/support/test_paths.h"
+#include "selftest/tests/cases_file.h"
 
 namespace {
 

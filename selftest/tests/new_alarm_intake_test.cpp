@@ -18,10 +18,10 @@
 #include "runner/case_descriptor.h"
 #include "scratch/file_ops.h"
 #include "scratch/scratch_dir.h"
-#include "support/scoped_env.h"
-#include "support/test_paths.h"
-#include "tests/cases_file.h"
-#include "tests/intake_cases.h"
+#include "selftest/support/scoped_env.h"
+#include "selftest/support/test_paths.h"
+#include "selftest/tests/cases_file.h"
+#include "selftest/tests/intake_cases.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/cases_file.h"
-#include "tests/intake_cases.h"
+#include "selftest/tests/cases_file.h"
+#include "selftest/tests/intake_cases.h"
 
 namespace caserun::testing {
 namespace {

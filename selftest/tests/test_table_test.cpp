@@ -10,7 +10,7 @@
 
 #include "runner/case_descriptor.h"
 #include "scratch/file_ops.h"
-#include "support/test_paths.h"
+#include "selftest/support/test_paths.h"
 
 extern const caserun::TestTable generated_test_table;
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "selftest/vorn/vorn_fixture.h"
 #include "vorn/alarm_store.h"
 #include "vorn/command_dispatch.h"
 #include "vorn/system.h"
-#include "vorn_fixture.h"
 
 namespace vorn::testing {
 namespace {

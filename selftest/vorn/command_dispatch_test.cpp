@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "selftest/vorn/vorn_fixture.h"
 #include "vorn/command_dispatch.h"
 #include "vorn/help_text.h"
-#include "vorn_fixture.h"
 
 namespace vorn::testing {
 namespace {

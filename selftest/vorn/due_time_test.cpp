@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "selftest/vorn/vorn_fixture.h"
 #include "vorn/due_time.h"
-#include "vorn_fixture.h"
 
 namespace vorn::testing {
 namespace {

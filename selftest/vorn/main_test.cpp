@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "launcher/launcher.h"
-#include "support/test_paths.h"
+#include "selftest/support/test_paths.h"
+#include "selftest/vorn/vorn_fixture.h"
 #include "vorn/alarm_store.h"
 #include "vorn/due_time.h"
-#include "vorn_fixture.h"
 
 namespace vorn::testing {
 namespace {

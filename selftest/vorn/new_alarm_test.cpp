@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "selftest/vorn/vorn_fixture.h"
 #include "vorn/command_dispatch.h"
 #include "vorn/system.h"
-#include "vorn_fixture.h"
 
 namespace vorn::testing {
 namespace {

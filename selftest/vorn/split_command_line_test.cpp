@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/command_line_table.h"
-#include "support/double_runs.h"
+#include "selftest/support/command_line_table.h"
+#include "selftest/support/double_runs.h"
 #include "vorn/split_command_line.h"
 
 namespace vorn::testing {

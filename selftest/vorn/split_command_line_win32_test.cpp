@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/system_split_win32.h"
+#include "selftest/support/system_split_win32.h"
 #include "vorn/split_command_line.h"
 
 namespace vorn::testing {

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "support/test_paths.h"
+#include "selftest/support/test_paths.h"
+#include "selftest/vorn/vorn_fixture.h"
 #include "vorn/alarm_store.h"
 #include "vorn/command_dispatch.h"
-#include "vorn_fixture.h"
 
 namespace vorn::testing {
 namespace {

@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "selftest/vorn/vorn_fixture.h"
 #include "vorn/alarm_store.h"
 #include "vorn/command_dispatch.h"
 #include "vorn/system.h"
-#include "vorn_fixture.h"
 
 namespace vorn::testing {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "launcher/launcher.h"
-#include "support/test_paths.h"
-#include "vorn_fixture.h"
+#include "selftest/support/test_paths.h"
+#include "selftest/vorn/vorn_fixture.h"
 
 namespace vorn::testing {
 namespace {

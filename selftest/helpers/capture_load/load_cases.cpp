@@ -1,8 +1,8 @@
 // The load cases: each prints its own name from its own thread and from threads it starts.
 // Generated once; every case has the same body.
 
-#include "load_printing.h"
 #include "runner/registration.h"
+#include "selftest/helpers/capture_load/load_printing.h"
 
 // clang-format off
 CASERUN_TEST(load_case_000) { capture_load::print_load(__func__); }

@@ -1,4 +1,4 @@
-#include "load_printing.h"
+#include "selftest/helpers/capture_load/load_printing.h"
 
 #include <vector>
 

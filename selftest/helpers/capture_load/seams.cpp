@@ -3,8 +3,8 @@
 
 #include <chrono>
 
-#include "helpers/suite_main.h"
 #include "runner/run_overrides.h"
+#include "selftest/helpers/suite_main.h"
 
 void caserun::testing::set_suite_seams() {
     caserun::overrides::set_fixed_duration(std::chrono::milliseconds(0));

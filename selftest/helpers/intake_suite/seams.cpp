@@ -4,8 +4,8 @@
 #include <chrono>
 
 #include "base/environment.h"
-#include "helpers/suite_main.h"
 #include "runner/run_overrides.h"
+#include "selftest/helpers/suite_main.h"
 
 void caserun::testing::set_suite_seams() {
     caserun::overrides::set_fixed_duration(std::chrono::nanoseconds(0));

@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "base/case_abort.h"
-#include "helpers/tool_double/record_format.h"
 #include "launcher/launcher.h"
+#include "selftest/helpers/tool_double/record_format.h"
 
 int main(int argc, char** argv) {
     const char* output = std::getenv("PROBE_OUTPUT");

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "base/environment.h"
-#include "helpers/suite_main.h"
 #include "runner/decimal.h"
 #include "runner/run_overrides.h"
+#include "selftest/helpers/suite_main.h"
 
 namespace {
 

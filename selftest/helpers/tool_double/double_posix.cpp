@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "double_platform.h"
-#include "record_format.h"
+#include "selftest/helpers/tool_double/double_platform.h"
+#include "selftest/helpers/tool_double/record_format.h"
 
 extern char** environ;
 

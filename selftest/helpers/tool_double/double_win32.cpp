@@ -3,9 +3,9 @@
 #include <shellapi.h>
 
 #include "base/utf16.h"
-#include "double_platform.h"
-#include "process_handles_win32.h"
-#include "record_format.h"
+#include "selftest/helpers/tool_double/double_platform.h"
+#include "selftest/helpers/tool_double/process_handles_win32.h"
+#include "selftest/helpers/tool_double/record_format.h"
 
 namespace tool_double {
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "double_platform.h"
-#include "record_format.h"
+#include "selftest/helpers/tool_double/double_platform.h"
+#include "selftest/helpers/tool_double/record_format.h"
 
 namespace tool_double {
 

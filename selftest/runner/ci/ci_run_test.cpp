@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "runner/sample_suite_run.h"
-#include "support/double_runs.h"
+#include "selftest/runner/sample_suite_run.h"
+#include "selftest/support/double_runs.h"
 
 namespace caserun::testing {
 namespace {

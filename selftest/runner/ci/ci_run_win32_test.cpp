@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/sample_suite_run.h"
+#include "selftest/runner/sample_suite_run.h"
 
 namespace caserun::testing {
 namespace {

@@ -13,8 +13,8 @@
 #include "launcher/launcher.h"
 #include "runner/options/help_text.h"
 #include "scratch/scratch_dir.h"
-#include "support/scoped_env.h"
-#include "support/test_paths.h"
+#include "selftest/support/scoped_env.h"
+#include "selftest/support/test_paths.h"
 
 namespace caserun {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "runner/options/command_line.h"
 #include "runner/options/help_text.h"
-#include "support/scoped_env.h"
+#include "selftest/support/scoped_env.h"
 
 namespace caserun {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "runner/options/environment_settings.h"
-#include "support/scoped_env.h"
+#include "selftest/support/scoped_env.h"
 
 namespace caserun {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "runner/options/help_text.h"
 #include "runner/options/option_table.h"
-#include "support/golden.h"
+#include "selftest/support/golden.h"
 
 namespace caserun {
 namespace {

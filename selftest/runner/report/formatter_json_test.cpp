@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "runner/report/formatter.h"
-#include "support/recording_writer.h"
-#include "support/suite_descriptors.h"
+#include "selftest/support/recording_writer.h"
+#include "selftest/support/suite_descriptors.h"
 
 namespace caserun {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "runner/report/formatter.h"
-#include "support/recording_writer.h"
+#include "selftest/support/recording_writer.h"
 
 namespace caserun {
 namespace {

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <string>
 
-#include "runner/report/report_test_cases.h"
-#include "support/recording_writer.h"
+#include "selftest/runner/report/report_test_cases.h"
+#include "selftest/support/recording_writer.h"
 
 namespace caserun {
 namespace {

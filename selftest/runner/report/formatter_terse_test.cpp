@@ -5,7 +5,7 @@
 #include <chrono>
 #include <string>
 
-#include "runner/report/report_test_cases.h"
+#include "selftest/runner/report/report_test_cases.h"
 
 namespace caserun {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "support/shown_bytes.h"
+#include "selftest/support/shown_bytes.h"
 
 namespace caserun {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "runner/report/report.h"
-#include "runner/report/report_test_cases.h"
+#include "selftest/runner/report/report_test_cases.h"
 
 namespace caserun {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "runner/report/report.h"
-#include "runner/report/report_test_cases.h"
+#include "selftest/runner/report/report_test_cases.h"
 
 namespace caserun {
 namespace {

@@ -18,8 +18,11 @@ namespace {
 namespace fs = std::filesystem;
 
 // In the child: one file committed before the interrupt, one still open. Exits with 0 when the
-// directory then holds exactly the committed file with its bytes.
+// directory then holds exactly the committed file with its bytes. The child makes the
+// directory and removes it: a death test of the thread-safe style runs the test anew in a
+// process of its own, which names a directory of its own.
 [[noreturn]] void discard_in_child(const fs::path& directory) {
+    fs::create_directories(directory);
     std::unique_ptr<ReportFile> done =
         ReportFile::create((directory / "done.xml").string()).value();
     std::unique_ptr<ReportFile> open =
@@ -34,7 +37,11 @@ namespace fs = std::filesystem;
     const bool only_done = left == "done.xml 7\n";
     if (!written || !only_done)
         std::fprintf(stderr, "written: %d\nleft:\n%s", written ? 1 : 0, left.c_str());
-    std::_Exit(written && only_done ? 0 : 1);
+    std::error_code not_removed;
+    fs::remove_all(directory, not_removed);
+    if (not_removed)
+        std::fprintf(stderr, "not removed: %s\n", not_removed.message().c_str());
+    std::_Exit(written && only_done && !not_removed ? 0 : 1);
 }
 
 TEST(ReportFileDeathTest, AnInterruptLeavesOnlyTheCommittedFiles) {
@@ -43,9 +50,8 @@ TEST(ReportFileDeathTest, AnInterruptLeavesOnlyTheCommittedFiles) {
         fs::temp_directory_path() /
         ("report-files-" +
          std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    fs::create_directories(directory);
     EXPECT_EXIT(discard_in_child(directory), ::testing::ExitedWithCode(0), "");
-    fs::remove_all(directory);
+    EXPECT_FALSE(fs::exists(directory));
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "runner/report/report_test_cases.h"
 #include "runner/terminal/console_terminal.h"
+#include "selftest/runner/report/report_test_cases.h"
 
 namespace caserun {
 namespace {

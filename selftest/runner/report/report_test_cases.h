@@ -13,7 +13,7 @@
 #include "runner/case_result.h"
 #include "runner/report/report.h"
 #include "runner/run_config.h"
-#include "support/recording_writer.h"
+#include "selftest/support/recording_writer.h"
 
 namespace caserun::testing {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/utf8.h"
-#include "support/recording_writer.h"
+#include "selftest/support/recording_writer.h"
 
 namespace caserun::testing {
 namespace {

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "support/shown_bytes.h"
+#include "selftest/support/shown_bytes.h"
 
 namespace caserun {
 namespace {

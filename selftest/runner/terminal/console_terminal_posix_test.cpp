@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-#include "support/recording_writer.h"
+#include "selftest/support/recording_writer.h"
 
 namespace caserun {
 namespace {

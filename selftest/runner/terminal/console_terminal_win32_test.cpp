@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "runner/terminal/console_terminal_win32.h"
-#include "support/recording_writer.h"
+#include "selftest/support/recording_writer.h"
 
 namespace caserun {
 namespace {

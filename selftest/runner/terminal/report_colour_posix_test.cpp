@@ -12,8 +12,8 @@
 #include <cerrno>
 #include <map>
 
-#include "runner/sample_suite_run.h"
-#include "runner/terminal/terminfo_search_fixture.h"
+#include "selftest/runner/sample_suite_run.h"
+#include "selftest/runner/terminal/terminfo_search_fixture.h"
 
 extern char** environ;
 

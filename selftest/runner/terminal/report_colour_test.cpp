@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "runner/sample_suite_run.h"
-#include "runner/terminal/terminfo_search_fixture.h"
+#include "selftest/runner/sample_suite_run.h"
+#include "selftest/runner/terminal/terminfo_search_fixture.h"
 
 namespace caserun::testing {
 namespace {

@@ -11,13 +11,13 @@
 #include <thread>
 
 #include "runner/terminal/escape_terminal.h"
-#include "runner/terminal/expansion_cases.h"
-#include "runner/terminal/system_tools_posix.h"
 #include "runner/terminal/terminfo_expand.h"
 #include "runner/terminal/terminfo_file.h"
 #include "runner/terminal/terminfo_names.h"
-#include "runner/terminal/terminfo_search_fixture.h"
-#include "support/recording_writer.h"
+#include "selftest/runner/terminal/expansion_cases.h"
+#include "selftest/runner/terminal/system_tools_posix.h"
+#include "selftest/runner/terminal/terminfo_search_fixture.h"
+#include "selftest/support/recording_writer.h"
 
 namespace caserun {
 namespace {

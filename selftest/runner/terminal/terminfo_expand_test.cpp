@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runner/terminal/expansion_cases.h"
+#include "selftest/runner/terminal/expansion_cases.h"
 
 namespace caserun {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <random>
 
-#include "runner/terminal/terminfo_builder.h"
 #include "runner/terminal/terminfo_names.h"
+#include "selftest/runner/terminal/terminfo_builder.h"
 
 namespace caserun {
 namespace {

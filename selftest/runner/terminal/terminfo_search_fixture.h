@@ -8,8 +8,8 @@
 #include <random>
 #include <string>
 
-#include "runner/terminal/terminfo_builder.h"
 #include "runner/terminal/terminfo_search.h"
+#include "selftest/runner/terminal/terminfo_builder.h"
 
 namespace caserun::testing {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "runner/terminal/terminfo_platform.h"
-#include "runner/terminal/terminfo_search_fixture.h"
+#include "selftest/runner/terminal/terminfo_search_fixture.h"
 
 namespace caserun {
 namespace {

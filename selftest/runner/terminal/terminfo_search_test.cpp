@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "runner/terminal/terminfo_platform.h"
-#include "runner/terminal/terminfo_search_fixture.h"
-#include "support/test_paths.h"
+#include "selftest/runner/terminal/terminfo_search_fixture.h"
+#include "selftest/support/test_paths.h"
 
 namespace caserun {
 namespace {

@@ -14,9 +14,9 @@
 #include <string>
 
 #include "runner/terminal/report_output.h"
-#include "runner/terminal/system_tools_posix.h"
-#include "runner/terminal/terminfo_search_fixture.h"
 #include "runner/terminal/writer.h"
+#include "selftest/runner/terminal/system_tools_posix.h"
+#include "selftest/runner/terminal/terminfo_search_fixture.h"
 
 namespace caserun {
 namespace {
