@@ -1,6 +1,8 @@
 #pragma once
-// Reading the suite's own environment and command line.
+// Reading the suite's own environment and command line, and the names of the machine and
+// the process it runs as.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,5 +26,11 @@ bool env_is_present(std::string_view name);
 /// Every variable of the suite's environment, in the order the platform lists them, as raw
 /// (WTF-8 on Windows) name and value.
 std::vector<std::pair<std::string, std::string>> environment_snapshot();
+
+/// The machine's host name, or "localhost" when the platform cannot tell.
+std::string host_name();
+
+/// The identifier of this process.
+std::uint64_t own_process_id();
 
 }  // namespace caserun

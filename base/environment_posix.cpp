@@ -1,3 +1,6 @@
+#include <limits.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -40,6 +43,17 @@ std::vector<std::pair<std::string, std::string>> environment_snapshot() {
         }
     }
     return entries;
+}
+
+std::string host_name() {
+    char name[HOST_NAME_MAX + 1] = {};
+    if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0')
+        return "localhost";
+    return name;
+}
+
+std::uint64_t own_process_id() {
+    return static_cast<std::uint64_t>(::getpid());
 }
 
 }  // namespace caserun

@@ -68,4 +68,16 @@ std::vector<std::pair<std::string, std::string>> environment_snapshot() {
     return entries;
 }
 
+std::string host_name() {
+    wchar_t name[256] = {};
+    DWORD size = 256;
+    if (!GetComputerNameExW(ComputerNameDnsHostname, name, &size) || size == 0)
+        return "localhost";
+    return wide_to_utf8(std::wstring(name, size));
+}
+
+std::uint64_t own_process_id() {
+    return GetCurrentProcessId();
+}
+
 }  // namespace caserun

@@ -1,7 +1,7 @@
 #include <unistd.h>
 
 #include "base/executable_path.h"
-#include "base/posix_calls_posix.h"
+#include "base/fd_posix.h"
 
 namespace caserun {
 

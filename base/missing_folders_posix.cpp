@@ -2,8 +2,8 @@
 
 #include <cerrno>
 
+#include "base/fd_posix.h"
 #include "base/missing_folders.h"
-#include "base/posix_calls_posix.h"
 
 namespace caserun {
 

@@ -1,26 +1,61 @@
 // Output files on POSIX.
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "base/fd_posix.h"
 #include "base/output_file.h"
-#include "base/posix_calls_posix.h"
+#include "base/write_all_posix.h"
 
 namespace caserun {
 
-PlatformResult<void> touch_file(const std::string& path) {
+namespace {
+
+// Close-on-exec: tools start concurrently and must not inherit the file.
+PlatformResult<int> open_for_writing(const std::string& path, int flags) {
     const int fd = posix::retry_on_eintr(
-        [&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666); });
+        [&] { return ::open(path.c_str(), O_WRONLY | O_CLOEXEC | flags, 0666); });
     if (fd == -1)
         return err(PlatformError::last_os_error());
-    const int stamped = ::futimens(fd, nullptr);
-    const PlatformError stamp_error = PlatformError::last_os_error();
-    posix::close_descriptor(fd);
-    if (stamped != 0)
-        return err(stamp_error);
+    return fd;
+}
+
+}  // namespace
+
+PlatformResult<OutputFile> OutputFile::create(const std::string& path) {
+    PlatformResult<int> fd = open_for_writing(path, O_CREAT | O_TRUNC);
+    if (!fd)
+        return err(std::move(fd).error());
+    return OutputFile(*fd);
+}
+
+PlatformResult<OutputFile> OutputFile::create_exclusive(const std::string& path) {
+    PlatformResult<int> fd = open_for_writing(path, O_CREAT | O_EXCL | O_NOCTTY);
+    if (!fd)
+        return err(std::move(fd).error());
+    return OutputFile(*fd);
+}
+
+PlatformResult<void> OutputFile::write(std::string_view bytes) {
+    return write_all_to_fd(static_cast<int>(native_), bytes);
+}
+
+PlatformResult<void> OutputFile::close() {
+    if (native_ == -1)
+        return {};
+    const int fd = static_cast<int>(native_);
+    native_ = -1;
+    // Never retried: on Linux the descriptor is gone even after EINTR.
+    if (::close(fd) != 0 && errno != EINTR)
+        return err(PlatformError::last_os_error());
+    return {};
+}
+
+PlatformResult<void> rename_onto(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        return err(PlatformError::last_os_error());
     return {};
 }
 

@@ -7,8 +7,8 @@
 
 #include <cerrno>
 
+#include "base/fd_posix.h"
 #include "base/output_target.h"
-#include "base/posix_calls_posix.h"
 #include "base/write_all_posix.h"
 
 namespace caserun {

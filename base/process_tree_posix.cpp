@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/posix_calls_posix.h"
+#include "base/fd_posix.h"
 #include "base/process_tree.h"
 
 namespace caserun {

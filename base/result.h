@@ -93,3 +93,13 @@ class [[nodiscard]] Result<void, E> {
 };
 
 }  // namespace caserun
+
+/// Ends the calling function with the error of `expression`, a `Result`, when it holds one; the
+/// function returns a `Result` with the same error type. The one way we hand an error up
+/// unchanged.
+#define CASERUN_TRY(expression)                                           \
+    do {                                                                  \
+        auto caserun_try_result = (expression);                           \
+        if (!caserun_try_result)                                          \
+            return ::caserun::err(std::move(caserun_try_result).error()); \
+    } while (false)

@@ -7,7 +7,7 @@
 #include <climits>
 #include <cstddef>
 
-#include "base/posix_calls_posix.h"
+#include "base/fd_posix.h"
 #include "base/write_all.h"
 
 namespace caserun {

@@ -6,7 +6,7 @@
 #include <sys/resource.h>
 
 #include "bench/bench_report.h"
-#include "launcher/launch_description.h"
+#include "launcher/launcher.h"
 
 int main(int argc, char** argv) {
     const bench::Options options(argc, argv);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bench/bench_report.h"
-#include "launcher/launch_description.h"
+#include "launcher/launcher.h"
 
 int main(int argc, char** argv) {
     const bench::Options options(argc, argv);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bench/bench_report.h"
-#include "launcher/launch_description.h"
+#include "launcher/launcher.h"
 
 int main(int argc, char** argv) {
     int command = 1;

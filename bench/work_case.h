@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "launcher/launch_description.h"
+#include "launcher/launcher.h"
 
 namespace bench {
 

@@ -9,6 +9,8 @@ Without options it checks the source tree (the folder above this script):
   other; `suite/` and `tests/` may include any of those; `vorn/` includes only `vorn/`;
 - the rooms of the runner below its loop (`runner/report/`, `runner/ci/`) include nothing of
   the loop: they hear the run through `runner/run_events.h`;
+- no two units include each other (a unit is a header with its sources: `x.h`, `x.cpp`,
+  `x_posix.cpp`, `x_win32.cpp` and the platform headers `x_posix.h`, `x_win32.h`);
 - no preprocessor condition on the platform anywhere (platform code goes by file suffix);
 - every `_test.cpp` holds a test.
 
@@ -88,6 +90,31 @@ def check_sources():
     return problems
 
 
+def unit_of(path):
+    """The unit a file belongs to: its path without the extension and the platform suffix."""
+    stem = path.rsplit(".", 1)[0]
+    return re.sub(r"_(posix|win32)$", "", stem)
+
+
+def check_unit_pairs():
+    uses = {}
+    for path in tracked_sources():
+        relative = path.relative_to(ROOT).as_posix()
+        if relative.split("/", 1)[0] not in ALLOWED:
+            continue
+        unit = unit_of(relative)
+        text = path.read_text(encoding="utf-8", errors="replace")
+        for included in INCLUDE.findall(text):
+            if unit_of(included) != unit:
+                uses.setdefault(unit, set()).add(unit_of(included))
+    problems = []
+    for unit, used in sorted(uses.items()):
+        for other in sorted(used):
+            if unit < other and unit in uses.get(other, set()):
+                problems.append(f"{unit} and {other}: two units that include each other")
+    return problems
+
+
 def symbols(nm, library):
     """(defined, undefined) external symbols of one static library."""
     out = subprocess.run(
@@ -127,7 +154,7 @@ def main():
     parser.add_argument("--nm")
     parser.add_argument("--library", action="append", default=[])
     args = parser.parse_args()
-    problems = check_sources()
+    problems = check_sources() + check_unit_pairs()
     if args.library:
         libraries = dict(item.split("=", 1) for item in args.library)
         problems += check_libraries(args.nm or "nm", libraries)

@@ -12,7 +12,7 @@
 #include "base/utf16.h"
 #include "fuzz/fuzz_target.h"
 #include "launcher/windows_command_line.h"
-#include "runner/split_command_line.h"
+#include "runner/this_process.h"
 
 namespace {
 

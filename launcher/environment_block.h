@@ -1,7 +1,7 @@
 #pragma once
-// The environment a tool starts with: the platform's order and matching of variable names, the
-// suite's variables with the overrides put over them, and the form in which the platform hands
-// them to the tool.
+// The environment a tool starts with: the overrides of one launch, the platform's order and
+// matching of variable names, the suite's variables with the overrides put over them, and the
+// form in which the platform hands them to the tool.
 
 #include <string>
 #include <string_view>
@@ -9,9 +9,23 @@
 #include <vector>
 
 #include "base/platform_error.h"
-#include "launcher/launch_description.h"
 
 namespace caserun {
+
+/// The environment overrides of one launch, in the platform's name order. Windows compares
+/// names without regard to case (and keeps the spelling first recorded); POSIX compares bytes.
+class EnvironmentOverrides {
+  public:
+    /// Records `name=value`, replacing the value of a name already present.
+    void set(std::string name, std::string value);
+    /// The value recorded for `name` (matched as the platform matches names), or null.
+    const std::string* find(std::string_view name) const;
+    const std::vector<std::pair<std::string, std::string>>& entries() const { return entries_; }
+    bool empty() const { return entries_.empty(); }
+
+  private:
+    std::vector<std::pair<std::string, std::string>> entries_;
+};
 
 /// Platform order and equality of environment variable names. On Windows a refusal of the
 /// system to compare two names aborts the calling case.

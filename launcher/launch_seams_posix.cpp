@@ -5,7 +5,7 @@
 #include <spawn.h>
 #include <unistd.h>
 
-#include "base/posix_calls_posix.h"
+#include "base/fd_posix.h"
 
 namespace caserun {
 

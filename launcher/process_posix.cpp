@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "base/environment.h"
-#include "base/posix_calls_posix.h"
+#include "base/fd_posix.h"
 #include "base/process_tree.h"
 #include "launcher/environment_block.h"
 #include "launcher/launch_errors.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "base/platform_error.h"
-#include "launcher/launch_description.h"
+#include "launcher/environment_block.h"
 
 namespace caserun {
 

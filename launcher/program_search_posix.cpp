@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "base/environment.h"
-#include "base/posix_calls_posix.h"
+#include "base/fd_posix.h"
 #include "launcher/launch_errors.h"
 #include "launcher/program_search.h"
 

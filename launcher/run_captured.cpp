@@ -18,7 +18,7 @@ namespace caserun {
 namespace {
 
 // Seconds in a short decimal form: "1", "1.5", "0.25", to the millisecond (at least one).
-std::string seconds_text(std::chrono::nanoseconds span) {
+std::string short_seconds_text(std::chrono::nanoseconds span) {
     const long long count = span.count();
     const long long milliseconds =
         std::max<long long>(1, count / 1000000 + (count % 1000000 >= 500000 ? 1 : 0));
@@ -35,7 +35,7 @@ std::string seconds_text(std::chrono::nanoseconds span) {
 // failed run's output.
 FailureMessage time_limit_message(RunEnding ending, std::chrono::nanoseconds limit,
                                   const CapturedRun& run) {
-    const std::string seconds = seconds_text(limit);
+    const std::string seconds = short_seconds_text(limit);
     const std::string span = seconds + (seconds == "1" ? " second" : " seconds") + " (" +
                              std::string(tool_time_limit_source()) + ")";
     const std::string what =

@@ -1,21 +1,12 @@
 #pragma once
 // Running a tool to its end with its standard streams captured.
 
-#include <cstdint>
-
 #include "base/platform_error.h"
-#include "launcher/captured_bytes.h"
+#include "launcher/captured_run.h"
 
 namespace caserun {
 
 struct LaunchDescription;
-
-/// What one tool run produced.
-struct CapturedRun {
-    std::uint32_t status = 0;
-    CapturedBytes stdout_bytes;
-    CapturedBytes stderr_bytes;
-};
 
 /// True exactly when the tool's exit code is 0.
 bool succeeded(const CapturedRun& run);

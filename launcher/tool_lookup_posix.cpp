@@ -1,7 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "base/posix_calls_posix.h"
+#include "base/fd_posix.h"
 #include "launcher/tool_lookup.h"
 
 namespace caserun {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "base/platform_error.h"
+#include "launcher/captured_run.h"
 #include "launcher/process.h"
-#include "launcher/run_captured.h"
 
 namespace caserun {
 

@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "base/chunked_bytes.h"
-#include "base/posix_calls_posix.h"
+#include "base/fd_posix.h"
 #include "base/run_stop.h"
 #include "base/tool_time_limit.h"
 #include "launcher/tool_run.h"

@@ -8,9 +8,9 @@
 #include "base/environment.h"
 #include "base/native_thread.h"
 #include "base/path_text.h"
-#include "base/std_streams.h"
+#include "base/write_all.h"
 #include "runner/output_capture.h"
-#include "runner/test_seams.h"
+#include "runner/run_overrides.h"
 #include "runner/this_process.h"
 #include "runner/thread_name.h"
 
@@ -38,7 +38,7 @@ std::string_view next_trailer() {
 }
 
 std::uint64_t reported_thread_id() {
-    return seams::reported_thread_id().value_or(current_thread_id());
+    return overrides::reported_thread_id().value_or(current_thread_id());
 }
 
 struct ReportPieces {
@@ -123,7 +123,7 @@ void write_abort_report(std::string_view message, const std::source_location& wh
     }
     const std::lock_guard<std::mutex> guard(std_stream_lock(StdStream::error));
     emit(report,
-         [](std::string_view bytes) { (void)write_std_stream_unlocked(StdStream::error, bytes); });
+         [](std::string_view bytes) { (void)write_all_to_std_stream(StdStream::error, bytes); });
 }
 
 void write_abort_report(const FailureMessage& message, const std::source_location& where) {
@@ -151,7 +151,7 @@ void write_abort_report(const FailureMessage& message, const std::source_locatio
     }
     const std::lock_guard<std::mutex> guard(std_stream_lock(StdStream::error));
     write_to([](std::string_view bytes) {
-        (void)write_std_stream_unlocked(StdStream::error, bytes);
+        (void)write_all_to_std_stream(StdStream::error, bytes);
         return true;
     });
 }
@@ -159,7 +159,7 @@ void write_abort_report(const FailureMessage& message, const std::source_locatio
 void write_abort_report_to_stderr_unlocked(std::string_view message,
                                            const std::source_location& where) {
     emit(current_thread_report(message, where),
-         [](std::string_view bytes) { (void)write_std_stream_unlocked(StdStream::error, bytes); });
+         [](std::string_view bytes) { (void)write_all_to_std_stream(StdStream::error, bytes); });
 }
 
 void fatal_runner_abort(std::string_view message, std::source_location where) {

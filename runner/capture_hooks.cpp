@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/case_abort.h"
-#include "base/std_streams.h"
+#include "base/write_all.h"
 #include "runner/abort_report.h"
 #include "runner/output_capture.h"
 #include "runner/this_process.h"
@@ -43,7 +43,7 @@ AbortCause current_cause() {
     std_stream_lock(StdStream::output).lock();
     if (const std::shared_ptr<CaptureBuffer> capture = exchange_current_capture(nullptr)) {
         if (const std::optional<std::string> bytes = capture->take_for_abort()) {
-            (void)write_std_stream_unlocked(StdStream::output, *bytes);
+            (void)write_all_to_std_stream(StdStream::output, *bytes);
         }
     }
     const AbortCause cause = current_cause();

@@ -8,9 +8,9 @@
 #include "runner/abort_report.h"
 #include "runner/child_thread.h"
 #include "runner/output_capture.h"
+#include "runner/run_overrides.h"
 #include "runner/running_cases.h"
 #include "runner/stopwatch.h"
-#include "runner/test_seams.h"
 #include "runner/thread_name.h"
 #include "runner/thread_stack.h"
 
@@ -99,7 +99,7 @@ std::optional<RunningCase> start_case(const RunConfig& config, bool force_ignore
     CaseRun run{number,           &descriptor, descriptor, !config.no_capture, config.time_limits,
                 std::move(sender)};
     std::string name(descriptor.name);
-    if (!seams::refuse_case_threads()) {
+    if (!overrides::refuse_case_threads()) {
         auto aborted_after_send = std::make_shared<std::atomic<bool>>(false);
         PlatformResult<NativeThread> thread = start_native_thread(
             [run, name, aborted_after_send] {

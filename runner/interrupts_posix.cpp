@@ -11,13 +11,13 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "base/fd_posix.h"
 #include "base/native_thread.h"
-#include "base/posix_calls_posix.h"
 #include "base/process_tree.h"
 #include "runner/interrupts.h"
 #include "runner/report/report_file.h"
+#include "runner/run_overrides.h"
 #include "runner/running_cases.h"
-#include "runner/test_seams.h"
 
 namespace caserun {
 namespace {
@@ -58,7 +58,7 @@ void watch_for_interrupt() {
     while (posix::retry_on_eintr([&] { return ::read(wake_read_end, &byte, 1); }) != 1) {
     }
     const int signal = first_signal.load();
-    while (seams::hold_interrupts())
+    while (overrides::hold_interrupts())
         ::pause();
     stop_run_for_interrupt(signal);
     // No report of an interrupted run is complete; none is left half written either.

@@ -1,6 +1,6 @@
 #include "runner/output_capture.h"
 
-#include "base/std_streams.h"
+#include "base/write_all.h"
 #include "runner/thread_slot.h"
 
 namespace caserun {

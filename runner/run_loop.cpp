@@ -6,22 +6,16 @@
 #include <memory>
 #include <unordered_map>
 
+#include "base/result.h"
 #include "base/run_stop.h"
 #include "runner/case_start.h"
+#include "runner/run_overrides.h"
 #include "runner/shuffle.h"
-#include "runner/test_seams.h"
 
 namespace caserun {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-#define CASERUN_TRY(expression)                          \
-    do {                                                 \
-        PlatformResult<void> step_result = (expression); \
-        if (!step_result)                                \
-            return step_result;                          \
-    } while (false)
 
 struct SlowCaseEntry {
     std::size_t number;
@@ -126,7 +120,7 @@ class ParallelRun {
 
     PlatformResult<void> start(std::size_t number) {
         const CaseDescriptor& descriptor = selected_[number];
-        const Clock::time_point deadline = Clock::now() + seams::slow_case_threshold();
+        const Clock::time_point deadline = Clock::now() + overrides::slow_case_threshold();
         CASERUN_TRY(sink_.case_start(descriptor));
         running_.emplace(number,
                          start_case(config_, !config_.run_cases, number, descriptor, channel_));

@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-#include "base/std_streams.h"
+#include "base/write_all.h"
 #include "runner/capture_hooks.h"
 #include "runner/ci/ci_run.h"
 #include "runner/interrupts.h"

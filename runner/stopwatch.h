@@ -1,6 +1,6 @@
 #pragma once
 // Measures execution and elapsed times on the monotonic clock (or reports the duration fixed
-// by the test seam).
+// by a run override).
 
 #include <chrono>
 

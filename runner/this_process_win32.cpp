@@ -17,7 +17,6 @@
 #include "base/process_tree.h"
 #include "base/utf16.h"
 #include "base/win32_headers.h"
-#include "runner/split_command_line.h"
 #include "runner/this_process.h"
 
 namespace caserun {

@@ -5,7 +5,7 @@
 #include "base/case_record.h"
 #include "base/path_text.h"
 #include "scratch/file_ops.h"
-#include "scratch/scratch_dir.h"
+#include "scratch/process_directories.h"
 
 namespace caserun {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "base/posix_calls_posix.h"
+#include "base/fd_posix.h"
 #include "base/write_all_posix.h"
 #include "scratch/evidence_folder.h"
 #include "scratch/remove_tree.h"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "base/posix_calls_posix.h"
+#include "base/fd_posix.h"
 #include "base/write_all.h"
 #include "scratch/file_ops.h"
 

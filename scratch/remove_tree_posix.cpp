@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "base/posix_calls_posix.h"
+#include "base/fd_posix.h"
 #include "scratch/remove_tree.h"
 
 namespace caserun {

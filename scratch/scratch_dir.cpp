@@ -7,6 +7,7 @@
 #include "base/environment.h"
 #include "scratch/evidence_folder.h"
 #include "scratch/file_ops.h"
+#include "scratch/process_directories.h"
 #include "scratch/scratch_name.h"
 
 namespace caserun {

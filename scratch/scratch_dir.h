@@ -73,20 +73,6 @@ class ScratchDir {
     int exceptions_at_start_ = std::uncaught_exceptions();
 };
 
-/// The system temporary directory as an absolute path, asked for afresh at each call.
-/// Windows: `GetTempPath2W` when kernel32 exports it (looked up once, at first use), else
-/// `GetTempPathW`; the answer ends in `\`. POSIX: `TMPDIR` when set and not empty, else
-/// "/tmp". A relative answer is joined onto the current directory; when that cannot be read,
-/// its error is returned.
-PlatformResult<std::string> system_temp_dir();
-
-/// The current directory as an absolute path.
-PlatformResult<std::string> current_directory();
-
-/// `path` as an absolute path: a relative one is joined onto the current directory (Windows: a
-/// path from the root keeps the current drive only); when that cannot be read, its error.
-PlatformResult<std::string> absolute_path_of(std::string path);
-
 /// Where scratch directories are made: the test's own temporary folder when an engine names one
 /// (`TEST_TMPDIR`, set and not empty; made absolute), else the system temporary directory.
 PlatformResult<std::string> scratch_base_dir();

@@ -1,6 +1,6 @@
 #include <sys/random.h>
 
-#include "base/posix_calls_posix.h"
+#include "base/fd_posix.h"
 #include "scratch/scratch_name.h"
 
 namespace caserun {

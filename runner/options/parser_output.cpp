@@ -1,6 +1,6 @@
 #include "runner/options/parser_output.h"
 
-#include "base/std_streams.h"
+#include "base/write_all.h"
 
 namespace caserun {
 

@@ -5,7 +5,7 @@
 
 namespace caserun {
 
-std::string seconds_text(std::chrono::nanoseconds duration, int decimals) {
+std::string fixed_seconds_text(std::chrono::nanoseconds duration, int decimals) {
     if (decimals < 0)
         decimals = 0;
     if (decimals > 9)

@@ -83,7 +83,7 @@ class PrettyFormatter final : public ReportFormatter {
                                            std::optional<std::chrono::nanoseconds> exec_time) {
         if (!options_.time_limits || !exec_time)
             return {};
-        const std::string suffix = " <" + seconds_text(*exec_time, 3) + ">";
+        const std::string suffix = " <" + fixed_seconds_text(*exec_time, 3) + ">";
         if (!options_.colour)
             return write_plain(out_, suffix);
         const TimeThreshold& threshold = options_.time_limits->for_kind(descriptor.case_kind);

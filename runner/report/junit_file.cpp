@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/environment.h"
 #include "base/output_target.h"
 #include "runner/abort_report.h"
 #include "runner/report/json_text.h"
@@ -35,7 +36,8 @@ std::string attribute(std::string_view name, std::string_view value) {
     return " " + std::string(name) + "=\"" + xml_attribute_value(value) + '"';
 }
 
-std::string seconds_text(std::chrono::nanoseconds time) {
+// Seconds as the shortest real that reads back ("0.012", "3"), without a unit.
+std::string real_seconds_text(std::chrono::nanoseconds time) {
     return real_text(seconds_of(time));
 }
 
@@ -47,7 +49,7 @@ std::string count_attributes(const Counts& counts, std::chrono::nanoseconds time
                              attribute("errors", "0");
     if (with_skipped)
         attributes += attribute("skipped", std::to_string(counts.skipped));
-    return attributes + attribute("time", seconds_text(time));
+    return attributes + attribute("time", real_seconds_text(time));
 }
 
 std::string_view first_line(std::string_view text) {
@@ -118,7 +120,7 @@ std::string testcase_element(const JunitFileCase& completed, std::string_view su
                           attribute("file", completed.descriptor->source_path) +
                           attribute("line", std::to_string(completed.descriptor->start_line));
     if (completed.time)
-        element += attribute("time", seconds_text(*completed.time));
+        element += attribute("time", real_seconds_text(*completed.time));
     const SplitOutput split = completed.result.counts_as_failed()
                                   ? split_abort_report(completed.output)
                                   : SplitOutput{completed.output, {}};

@@ -20,6 +20,13 @@ std::string log_result_text(const CaseResult& result) {
     return "failed";
 }
 
+PlatformResult<std::unique_ptr<LogFile>> LogFile::create(const std::string& path) {
+    PlatformResult<OutputFile> file = OutputFile::create(path);
+    if (!file)
+        return err(std::move(file).error());
+    return std::unique_ptr<LogFile>(new LogFile(std::move(file).value()));
+}
+
 PlatformResult<void> LogFile::write_result(const CaseDescriptor& descriptor,
                                            const CaseResult& result,
                                            std::optional<std::chrono::nanoseconds> exec_time) {
@@ -28,7 +35,7 @@ PlatformResult<void> LogFile::write_result(const CaseDescriptor& descriptor,
         return written;
     }
     if (exec_time) {
-        if (auto written = write(" <" + seconds_text(*exec_time, 3) + ">"); !written) {
+        if (auto written = write(" <" + fixed_seconds_text(*exec_time, 3) + ">"); !written) {
             return written;
         }
     }

@@ -2,12 +2,13 @@
 // The log file named on the command line: one line per result of a run, or per listed entry.
 
 #include <chrono>
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "base/output_file.h"
 #include "base/platform_error.h"
 #include "runner/case_descriptor.h"
 #include "runner/case_result.h"
@@ -23,7 +24,7 @@ class LogFile {
     LogFile(const LogFile&) = delete;
     LogFile& operator=(const LogFile&) = delete;
     /// Closes the file; a close error is ignored, since nothing is left unwritten.
-    ~LogFile();
+    ~LogFile() = default;
 
     /// "{result text} {name}[ <{t}>]\n", written in up to three pieces.
     PlatformResult<void> write_result(const CaseDescriptor& descriptor, const CaseResult& result,
@@ -32,11 +33,10 @@ class LogFile {
     PlatformResult<void> write_entry(const CaseDescriptor& descriptor);
 
   private:
-    /// Owns `native`: a descriptor on POSIX, a `HANDLE` on Windows.
-    explicit LogFile(std::intptr_t native) : native_(native) {}
-    PlatformResult<void> write(std::string_view bytes);
+    explicit LogFile(OutputFile file) : file_(std::move(file)) {}
+    PlatformResult<void> write(std::string_view bytes) { return file_.write(bytes); }
 
-    std::intptr_t native_;
+    OutputFile file_;
 };
 
 /// The result text a log line starts with ("ok", "failed: {message}", ...).

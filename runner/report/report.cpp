@@ -3,6 +3,7 @@
 #include "runner/report/console_helpers.h"
 #include "runner/report/log_file.h"
 #include "runner/terminal/console_terminal.h"
+#include "runner/terminal/report_output.h"
 
 namespace caserun {
 

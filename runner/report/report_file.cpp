@@ -1,11 +1,14 @@
-// What report files share on every platform: the files not yet committed are known, so that an
-// interrupt can take them away before the process ends.
+// Report files: the files not yet committed are known, so that an interrupt can take them away
+// before the process ends.
+
+#include "runner/report/report_file.h"
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 #include <vector>
 
-#include "runner/report/report_file.h"
+#include "base/environment.h"
 
 namespace caserun {
 namespace {
@@ -24,8 +27,24 @@ std::vector<ReportFile*>& open_files() {
 
 }  // namespace
 
-ReportFile::ReportFile(std::intptr_t native, std::string target, std::string temporary)
-    : native_(native), target_(std::move(target)), temporary_(std::move(temporary)) {
+PlatformResult<std::unique_ptr<ReportFile>> ReportFile::create(const std::string& target) {
+    std::string temporary = target + "." + std::to_string(own_process_id()) + ".tmp";
+    // Exclusive creation never writes through a link planted under the name; what a killed
+    // run of the same process id left there is removed first.
+    PlatformResult<OutputFile> file = OutputFile::create_exclusive(temporary);
+    if (!file && file.error().kind() == ErrorKind::AlreadyExists) {
+        if (PlatformResult<void> removed = remove_file(temporary); !removed)
+            return err(std::move(removed).error());
+        file = OutputFile::create_exclusive(temporary);
+    }
+    if (!file)
+        return err(std::move(file).error());
+    return std::unique_ptr<ReportFile>(
+        new ReportFile(std::move(file).value(), target, std::move(temporary)));
+}
+
+ReportFile::ReportFile(OutputFile file, std::string target, std::string temporary)
+    : file_(std::move(file)), target_(std::move(target)), temporary_(std::move(temporary)) {
     const std::lock_guard<std::mutex> guard(files_lock());
     open_files().push_back(this);
 }
@@ -33,19 +52,20 @@ ReportFile::ReportFile(std::intptr_t native, std::string target, std::string tem
 ReportFile::~ReportFile() {
     const std::lock_guard<std::mutex> guard(files_lock());
     std::erase(open_files(), this);
-    close();
     if (!committed_)
-        remove_temporary();
+        discard();
 }
 
 PlatformResult<void> ReportFile::write(std::string_view bytes) {
     const std::lock_guard<std::mutex> guard(files_lock());
-    return write_native(bytes);
+    return file_.write(bytes);
 }
 
 PlatformResult<void> ReportFile::commit() {
     const std::lock_guard<std::mutex> guard(files_lock());
-    PlatformResult<void> renamed = close_and_rename();
+    if (PlatformResult<void> closed = file_.close(); !closed)
+        return closed;
+    PlatformResult<void> renamed = rename_onto(temporary_, target_);
     if (renamed)
         committed_ = true;
     return renamed;
@@ -55,12 +75,15 @@ void ReportFile::discard_all_unfinished() {
     // Never unlocked: the process ends by the interrupt right after this.
     files_lock().lock();
     for (ReportFile* file : open_files()) {
-        if (!file->committed_) {
-            file->close();
-            file->remove_temporary();
-        }
+        if (!file->committed_)
+            file->discard();
     }
     open_files().clear();
+}
+
+void ReportFile::discard() {
+    (void)file_.close();
+    (void)remove_file(temporary_);
 }
 
 }  // namespace caserun

@@ -4,11 +4,11 @@
 // the temporary file before it ends; a run that is killed leaves at most the temporary file,
 // never a cut-off document under the name consumers read.
 
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "base/output_file.h"
 #include "base/platform_error.h"
 
 namespace caserun {
@@ -30,28 +30,19 @@ class ReportFile {
     /// Closes the temporary file and renames it onto the target, replacing what is there.
     PlatformResult<void> commit();
 
-    const std::string& temporary_path() const { return temporary_; }
-
     /// For a process that is about to end by an interrupt: closes every report file not yet
     /// committed and removes its temporary file. Writing and committing block from then on,
     /// so that no file appears or is written after this, until the process ends.
     static void discard_all_unfinished();
 
   private:
-    ReportFile(std::intptr_t native, std::string target, std::string temporary);
-    void close();
-    void remove_temporary();
-    PlatformResult<void> write_native(std::string_view bytes);
-    PlatformResult<void> close_and_rename();
+    ReportFile(OutputFile file, std::string target, std::string temporary);
+    void discard();
 
-    /// A descriptor on POSIX, a `HANDLE` on Windows; -1 once closed.
-    std::intptr_t native_;
+    OutputFile file_;
     std::string target_;
     std::string temporary_;
     bool committed_ = false;
 };
-
-/// The machine's host name, or "localhost" when the platform cannot tell.
-std::string host_name();
 
 }  // namespace caserun

@@ -104,7 +104,7 @@ PlatformResult<bool> write_run_finish(TerminalWriter& out, bool use_colour,
     if (auto written = write_plain(out, counts); !written)
         return err(std::move(written).error());
     if (tally.elapsed) {
-        const std::string finished = "; finished in " + seconds_text(*tally.elapsed, 2);
+        const std::string finished = "; finished in " + fixed_seconds_text(*tally.elapsed, 2);
         if (auto written = write_plain(out, finished); !written) {
             return err(std::move(written).error());
         }

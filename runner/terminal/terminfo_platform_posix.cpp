@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "base/environment.h"
-#include "base/posix_calls_posix.h"
+#include "base/fd_posix.h"
 #include "runner/terminal/terminfo_platform.h"
 
 namespace caserun {

@@ -23,12 +23,6 @@ class TerminalWriter {
     virtual PlatformResult<void> reset_colour() = 0;
 };
 
-/// The report output for a run or a listing: a terminal writer on standard output. Its terminal
-/// (escape sequences when the environment selects a description, else the console) is chosen
-/// at the first colour operation, so output that is never coloured reads no description. With
-/// `ansi_without_description`, the built-in ANSI description stands in when none is found.
-std::unique_ptr<TerminalWriter> make_report_output(bool ansi_without_description = false);
-
 /// A writer on standard output without colour operations.
 std::unique_ptr<TerminalWriter> make_plain_stdout_writer();
 

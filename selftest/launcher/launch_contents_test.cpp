@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <ostream>
 
-#include "launcher/launch_description.h"
+#include "launcher/launcher.h"
 #include "selftest/support/double_runs.h"
 #include "selftest/support/scoped_env.h"
 #include "selftest/support/test_platform.h"

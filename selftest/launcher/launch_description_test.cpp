@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "launcher/launch_description.h"
+#include "launcher/launcher.h"
 
 namespace caserun {
 namespace {

@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "base/debug_text.h"
-#include "launcher/launch_description.h"
+#include "launcher/launcher.h"
 #include "selftest/support/double_runs.h"
 #include "selftest/support/test_platform.h"
 

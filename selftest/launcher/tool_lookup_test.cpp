@@ -10,7 +10,7 @@
 #include "base/case_abort.h"
 #include "base/debug_text.h"
 #include "base/environment.h"
-#include "launcher/launch_description.h"
+#include "launcher/launcher.h"
 #include "launcher/tool_lookup.h"
 #include "selftest/support/double_runs.h"
 #include "selftest/support/scoped_env.h"

@@ -12,7 +12,7 @@
 #include "base/path_text.h"
 #include "runner/abort_catching.h"
 #include "runner/output_capture.h"
-#include "runner/test_seams.h"
+#include "runner/run_overrides.h"
 #include "runner/thread_name.h"
 
 namespace caserun {
@@ -23,11 +23,11 @@ namespace {
 class AbortReportTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        seams::set_reported_thread_id(7);
+        overrides::set_reported_thread_id(7);
         (void)compose_abort_report("drain", "takes the one-time note",
                                    std::source_location::current());
     }
-    void TearDown() override { seams::set_reported_thread_id(std::nullopt); }
+    void TearDown() override { overrides::set_reported_thread_id(std::nullopt); }
 
     // Runs `body` on a thread named `name` with a fresh capture; returns what was captured.
     static std::string captured_on_named_thread(const std::string& name,

@@ -10,7 +10,7 @@
 #include "base/case_abort.h"
 #include "runner/abort_report.h"
 #include "runner/output_capture.h"
-#include "runner/test_seams.h"
+#include "runner/run_overrides.h"
 
 namespace caserun {
 namespace {
@@ -19,12 +19,12 @@ namespace {
 class CaseThreadsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        seams::set_reported_thread_id(3);
+        overrides::set_reported_thread_id(3);
         (void)compose_abort_report("drain", "takes the one-time note",
                                    std::source_location::current());
     }
     void TearDown() override {
-        seams::set_reported_thread_id(std::nullopt);
+        overrides::set_reported_thread_id(std::nullopt);
         set_capture_inheritance(false);
     }
 

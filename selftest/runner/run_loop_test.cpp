@@ -17,7 +17,7 @@
 #include "runner/case_start.h"
 #include "runner/child_thread.h"
 #include "runner/output_capture.h"
-#include "runner/test_seams.h"
+#include "runner/run_overrides.h"
 #include "runner/thread_name.h"
 
 namespace caserun {
@@ -184,15 +184,15 @@ class CaseLoopTest : public ::testing::Test {
   protected:
     void SetUp() override {
         replace_gate();
-        seams::set_reported_thread_id(5);
+        overrides::set_reported_thread_id(5);
         (void)compose_abort_report("drain", "takes the one-time note",
                                    std::source_location::current());
     }
     void TearDown() override {
-        seams::set_reported_thread_id(std::nullopt);
-        seams::set_slow_case_threshold(60s);
-        seams::set_fixed_duration(std::nullopt);
-        seams::set_refuse_case_threads(false);
+        overrides::set_reported_thread_id(std::nullopt);
+        overrides::set_slow_case_threshold(60s);
+        overrides::set_fixed_duration(std::nullopt);
+        overrides::set_refuse_case_threads(false);
         reset_run_stop_for_tests();
     }
 
@@ -291,7 +291,7 @@ TEST_F(CaseLoopTest, ParallelResultsComeInCompletionOrder) {
 }
 
 TEST_F(CaseLoopTest, ParallelLoopNamesEachSlowCaseOnceBeforeItsResult) {
-    seams::set_slow_case_threshold(0s);
+    overrides::set_slow_case_threshold(0s);
     sink.on_result = [](std::string_view name) {
         if (name == "b")
             gate()->open();
@@ -303,7 +303,7 @@ TEST_F(CaseLoopTest, ParallelLoopNamesEachSlowCaseOnceBeforeItsResult) {
 }
 
 TEST_F(CaseLoopTest, SerialLoopNeverNamesSlowCases) {
-    seams::set_slow_case_threshold(0s);
+    overrides::set_slow_case_threshold(0s);
     cases = {make_case("a", &passes), make_case("b", &passes)};
     ASSERT_TRUE(run(1));
     EXPECT_EQ(sink.events, (Events{"filtered_out 0", "run_start 2", "start a", "result a ok",
@@ -311,7 +311,7 @@ TEST_F(CaseLoopTest, SerialLoopNeverNamesSlowCases) {
 }
 
 TEST_F(CaseLoopTest, EnsureTimeFailsPassingCasesAtTheCriticalTime) {
-    seams::set_fixed_duration(1200ms);
+    overrides::set_fixed_duration(1200ms);
     config.time_limits = TimeLimits{};
     config.time_limits->ensure_time = true;
     cases = {make_case("fails", &fails), make_case("ignored", &passes, true),
@@ -324,7 +324,7 @@ TEST_F(CaseLoopTest, EnsureTimeFailsPassingCasesAtTheCriticalTime) {
 }
 
 TEST_F(CaseLoopTest, ReportTimeAloneOnlyMeasures) {
-    seams::set_fixed_duration(1200ms);
+    overrides::set_fixed_duration(1200ms);
     config.time_limits = TimeLimits{};
     cases = {make_case("passes", &passes)};
     ASSERT_TRUE(run(1));
@@ -364,7 +364,7 @@ TEST_F(CaseLoopTest, CaseThreadsAreNamedAfterTheirCase) {
 }
 
 TEST_F(CaseLoopTest, RefusedThreadRunsTheCaseOnTheCallingThread) {
-    seams::set_refuse_case_threads(true);
+    overrides::set_refuse_case_threads(true);
     cases = {make_case("records_thread", &records_thread), make_case("passes", &passes)};
     ASSERT_TRUE(run(2));
     EXPECT_EQ(seen_thread_id, std::this_thread::get_id());

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/path_text.h"
-#include "launcher/launch_description.h"
+#include "launcher/launcher.h"
 #include "runner/abort_report.h"
 #include "selftest/support/test_paths.h"
 

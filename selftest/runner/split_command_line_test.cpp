@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runner/split_command_line.h"
+#include "runner/this_process.h"
 #include "selftest/support/command_line_table.h"
 #include "selftest/support/double_runs.h"
 

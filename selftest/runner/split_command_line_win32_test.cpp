@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/win32_headers.h"
-#include "runner/split_command_line.h"
+#include "runner/this_process.h"
 #include "selftest/support/system_split_win32.h"
 
 namespace caserun::testing {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "scratch/file_ops.h"
+#include "scratch/process_directories.h"
 #include "scratch/scratch_dir.h"
 #include "selftest/support/scoped_env.h"
 

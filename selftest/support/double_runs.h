@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "base/environment.h"
-#include "launcher/launch_description.h"
+#include "launcher/launcher.h"
 #include "scratch/file_ops.h"
 #include "scratch/scratch_dir.h"
 #include "selftest/helpers/tool_double/record_format.h"

@@ -13,7 +13,7 @@
 
 #include "base/environment.h"
 #include "base/path_text.h"
-#include "launcher/launch_description.h"
+#include "launcher/launcher.h"
 #include "scratch/scratch_dir.h"
 #include "selftest/helpers/tool_double/record_format.h"
 #include "selftest/support/double_runs.h"

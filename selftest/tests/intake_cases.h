@@ -16,7 +16,7 @@
 
 #include "base/case_abort.h"
 #include "base/debug_text.h"
-#include "launcher/launch_description.h"
+#include "launcher/launcher.h"
 #include "runner/case_descriptor.h"
 #include "scratch/scratch_dir.h"
 #include "selftest/support/scoped_env.h"

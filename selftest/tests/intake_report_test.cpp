@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/launch_description.h"
+#include "launcher/launcher.h"
 #include "scratch/file_ops.h"
 #include "selftest/support/golden.h"
 #include "selftest/support/test_paths.h"

@@ -14,7 +14,7 @@
 
 #include "base/case_abort.h"
 #include "base/debug_text.h"
-#include "launcher/launch_description.h"
+#include "launcher/launcher.h"
 #include "runner/case_descriptor.h"
 #include "scratch/file_ops.h"
 #include "scratch/scratch_dir.h"

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "launcher/launch_description.h"
+#include "launcher/launcher.h"
 #include "selftest/support/test_paths.h"
 #include "selftest/vorn/vorn_fixture.h"
 #include "vorn/alarm_store.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "launcher/launch_description.h"
+#include "launcher/launcher.h"
 #include "selftest/support/test_paths.h"
 #include "selftest/vorn/vorn_fixture.h"
 

@@ -3,9 +3,9 @@
 
 #include <chrono>
 
-#include "runner/test_seams.h"
+#include "runner/run_overrides.h"
 #include "selftest/helpers/suite_main.h"
 
 void caserun::testing::set_suite_seams() {
-    caserun::seams::set_fixed_duration(std::chrono::milliseconds(0));
+    caserun::overrides::set_fixed_duration(std::chrono::milliseconds(0));
 }

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "base/case_abort.h"
-#include "launcher/launch_description.h"
+#include "launcher/launcher.h"
 #include "selftest/helpers/tool_double/record_format.h"
 
 int main(int argc, char** argv) {

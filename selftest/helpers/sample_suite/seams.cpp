@@ -8,7 +8,7 @@
 
 #include "base/environment.h"
 #include "runner/decimal.h"
-#include "runner/test_seams.h"
+#include "runner/run_overrides.h"
 #include "selftest/helpers/suite_main.h"
 
 namespace {
@@ -29,15 +29,15 @@ std::optional<std::uint64_t> number_variable(std::string_view name) {
 void caserun::testing::set_suite_seams() {
     using std::chrono::milliseconds;
     if (const auto slow = number_variable("SAMPLE_SLOW_MS")) {
-        caserun::seams::set_slow_case_threshold(milliseconds(*slow));
+        caserun::overrides::set_slow_case_threshold(milliseconds(*slow));
     }
     if (const auto fixed = number_variable("SAMPLE_FIXED_DURATION_MS")) {
-        caserun::seams::set_fixed_duration(milliseconds(*fixed));
+        caserun::overrides::set_fixed_duration(milliseconds(*fixed));
     }
     if (caserun::env_is_present("SAMPLE_FORCE_WOULD_BLOCK")) {
-        caserun::seams::set_refuse_case_threads(true);
+        caserun::overrides::set_refuse_case_threads(true);
     }
     if (const auto id = number_variable("SAMPLE_THREAD_ID")) {
-        caserun::seams::set_reported_thread_id(*id);
+        caserun::overrides::set_reported_thread_id(*id);
     }
 }

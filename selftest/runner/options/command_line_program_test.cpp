@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "launcher/launch_description.h"
+#include "launcher/launcher.h"
 #include "runner/options/help_text.h"
 #include "scratch/scratch_dir.h"
 #include "selftest/support/scoped_env.h"

@@ -39,7 +39,7 @@ TEST(SecondsText, CutsAfterTheLastShownDigit) {
         {nanoseconds(-5), 2, "0.00s"},
     };
     for (const SecondsCase& c : cases) {
-        EXPECT_EQ(seconds_text(c.duration, c.decimals), c.expected)
+        EXPECT_EQ(fixed_seconds_text(c.duration, c.decimals), c.expected)
             << c.duration.count() << " ns with " << c.decimals << " decimals";
     }
 }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "runner/terminal/report_output.h"
 #include "runner/terminal/writer.h"
 #include "selftest/runner/terminal/system_tools_posix.h"
 #include "selftest/runner/terminal/terminfo_search_fixture.h"

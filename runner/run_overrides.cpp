@@ -1,12 +1,12 @@
-#include "runner/test_seams.h"
+#include "runner/run_overrides.h"
 
 #include <atomic>
 
-namespace caserun::seams {
+namespace caserun::overrides {
 namespace {
 
-// Atomics: the seams are read from case threads while a test program may have set them on the
-// main thread; a negative count stands for "not set".
+// Atomics: the overrides are read from case threads while a test program may have set them on
+// the main thread; a negative count stands for "not set".
 std::atomic<std::int64_t> slow_threshold_ns{
     std::chrono::nanoseconds(std::chrono::seconds(60)).count()};
 std::atomic<std::int64_t> fixed_duration_ns{-1};
@@ -61,4 +61,4 @@ std::optional<std::uint64_t> reported_thread_id() {
     return thread_id.load();
 }
 
-}  // namespace caserun::seams
+}  // namespace caserun::overrides

@@ -1,12 +1,13 @@
 #pragma once
-// Settings that only test programs change, so that the runner's timing- and platform-dependent
-// output can be made deterministic. A program sets them before `platform_start`.
+// Overrides of the runner's timing- and platform-dependent behaviour that only test programs
+// set, so that its output can be made deterministic. A program sets them before
+// `platform_start`.
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
 
-namespace caserun::seams {
+namespace caserun::overrides {
 
 /// How long a case runs in the parallel loop before `case_slow` names it (default 60 s).
 void set_slow_case_threshold(std::chrono::nanoseconds threshold);
@@ -29,4 +30,4 @@ bool hold_interrupts();
 void set_reported_thread_id(std::optional<std::uint64_t> id);
 std::optional<std::uint64_t> reported_thread_id();
 
-}  // namespace caserun::seams
+}  // namespace caserun::overrides

@@ -1,7 +1,7 @@
 #include "base/path_text.h"
 #include "base/utf16.h"
 #include "base/win32_headers.h"
-#include "scratch/scratch_dir.h"
+#include "scratch/process_directories.h"
 
 namespace caserun {
 

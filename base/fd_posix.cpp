@@ -1,4 +1,4 @@
-#include "base/posix_calls_posix.h"
+#include "base/fd_posix.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "base/path_text.h"
-#include "scratch/scratch_dir.h"
+#include "scratch/process_directories.h"
 
 namespace caserun {
 
