@@ -17,6 +17,7 @@
 #include "base/write_all_posix.h"
 #include "scratch/evidence_folder.h"
 #include "scratch/remove_tree.h"
+#include "scratch/remove_tree_posix.h"
 
 namespace caserun {
 namespace {
@@ -27,17 +28,6 @@ constexpr int copy_depth_limit = 128;
 int open_at(int parent, const char* name, int flags, mode_t mode = 0) {
     return posix::retry_on_eintr(
         [&] { return ::openat(parent, name, flags | O_NOFOLLOW | O_CLOEXEC, mode); });
-}
-
-bool is_mount_root(int fd) {
-    struct statx status {};
-    if (posix::retry_on_eintr([&] {
-            return ::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_TYPE, &status);
-        }) == -1) {
-        return false;
-    }
-    return (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
-           (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
 }
 
 std::vector<std::string> names_in(int fd) {
@@ -94,8 +84,8 @@ void copy_directory(int from, int to, dev_t device, int depth) {
             continue;  // a link, or a directory that refuses us
         }
         struct stat status {};
-        if (::fstat(child, &status) == 0 && status.st_dev == device && !is_mount_root(child) &&
-            depth < copy_depth_limit &&
+        if (::fstat(child, &status) == 0 && status.st_dev == device &&
+            !posix::is_mount_root(child) && depth < copy_depth_limit &&
             posix::retry_on_eintr([&] { return ::mkdirat(to, name.c_str(), 0700); }) == 0) {
             const int made = open_at(to, name.c_str(), O_RDONLY | O_DIRECTORY);
             if (made != -1) {
@@ -122,7 +112,8 @@ bool stays_on_device(int fd, dev_t device, int depth) {
         }
         struct stat status {};
         const bool stays = ::fstat(child, &status) == 0 && status.st_dev == device &&
-                           !is_mount_root(child) && stays_on_device(child, device, depth + 1);
+                           !posix::is_mount_root(child) &&
+                           stays_on_device(child, device, depth + 1);
         posix::close_descriptor(child);
         if (!stays)
             return false;

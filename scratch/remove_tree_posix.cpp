@@ -32,6 +32,7 @@
 
 #include "base/fd_posix.h"
 #include "scratch/remove_tree.h"
+#include "scratch/remove_tree_posix.h"
 
 namespace caserun {
 
@@ -69,20 +70,6 @@ std::optional<Identity> identity_of(int fd) {
     if (!status)
         return std::nullopt;
     return Identity{status->st_dev, status->st_ino};
-}
-
-// Whether the directory `fd` is the root of a mount. A bind mount of the home's own file
-// system has the home's device, so only the kernel's mark tells it; where the kernel gives
-// no such mark, the device comparison is all there is.
-bool is_mount_root(int fd) {
-    struct statx status {};
-    if (posix::retry_on_eintr([&] {
-            return ::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_TYPE, &status);
-        }) == -1) {
-        return false;
-    }
-    return (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
-           (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
 }
 
 // Gives the owner read, write and search back on the directory `fd` (which may be an O_PATH
@@ -168,7 +155,7 @@ bool is_beyond_home(int fd, const Identity* home) {
     if (home == nullptr)
         return false;
     const std::optional<Identity> identity = identity_of(fd);
-    return !identity || identity->device != home->device || is_mount_root(fd);
+    return !identity || identity->device != home->device || posix::is_mount_root(fd);
 }
 
 // Opens the directory `name` in `parent` and lists it. A directory that shuts its owner out
@@ -269,5 +256,20 @@ void remove_tree(const std::string& path) {
     posix::close_descriptor(current);
     posix::retry_on_eintr([&] { return ::rmdir(path.c_str()); });
 }
+
+namespace posix {
+
+bool is_mount_root(int fd) {
+    struct statx status {};
+    if (posix::retry_on_eintr([&] {
+            return ::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_TYPE, &status);
+        }) == -1) {
+        return false;
+    }
+    return (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+           (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+
+}  // namespace posix
 
 }  // namespace caserun
