@@ -340,13 +340,14 @@ INSTANTIATE_TEST_SUITE_P(
         return row_name(std::get<0>(param_info.param).label, std::get<1>(param_info.param));
     });
 
-// Two entries of the home exchanged right after the home is listed, so that the listing's
-// types are out of date when their turn comes.
+// Two entries of a directory exchanged right after that directory is listed, so that the
+// listing's types are out of date when their turn comes.
 struct SwapCase {
     const char* label;
     std::vector<Node> tree;  // made by the test, removed as the directory "home"
-    const char* first;       // exchanged with `second`, both in "home"
+    const char* first;       // exchanged with `second`, both below "home"
     const char* second;
+    int listing = 1;  // the listing after which they are exchanged, the home's first
 };
 
 void PrintTo(const SwapCase& value, std::ostream* out) {
@@ -366,7 +367,7 @@ TEST_P(RemoveTreeSwapTest, TakesWhatStandsThereNowAndNeverFollowsALink) {
     int exchanged = -1;
     posix::RemovalSeams seams = seams_for(opening);
     seams.after_listing = [&] {
-        if (listings++ == 0) {
+        if (++listings == row.listing) {
             exchanged =
                 ::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) == 0
                     ? 0
@@ -389,22 +390,33 @@ TEST_P(RemoveTreeSwapTest, TakesWhatStandsThereNowAndNeverFollowsALink) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, RemoveTreeSwapTest,
-    ::testing::Combine(::testing::Values(
-                           // "sub" is listed as a directory and is a link when its turn comes;
-                           // "link" is listed as a link and is a directory by then.
-                           SwapCase{
-                               "directory_and_link_out_exchanged",
-                               {dir("home", 0700), dir("home/sub", 0700), file("home/sub/in.txt"),
-                                dir("home/sub/inner", 0500), file("home/sub/inner/deep.txt"),
-                                link_out("home/link", "target")},
-                               "sub",
-                               "link"},
-                           SwapCase{"directory_and_file_exchanged",
-                                    {dir("home", 0700), dir("home/sub", 0700),
-                                     file("home/sub/in.txt"), file("home/plain.txt", 0400)},
-                                    "sub",
-                                    "plain.txt"}),
-                       ::testing::Values(Opening::openat2, Opening::without_openat2)),
+    ::testing::Combine(
+        ::testing::Values(
+            // "sub" is listed as a directory and is a link when its turn comes;
+            // "link" is listed as a link and is a directory by then.
+            SwapCase{"directory_and_link_out_exchanged",
+                     {dir("home", 0700), dir("home/sub", 0700), file("home/sub/in.txt"),
+                      dir("home/sub/inner", 0500), file("home/sub/inner/deep.txt"),
+                      link_out("home/link", "target")},
+                     "sub",
+                     "link"},
+            SwapCase{"directory_and_file_exchanged",
+                     {dir("home", 0700), dir("home/sub", 0700), file("home/sub/in.txt"),
+                      file("home/plain.txt", 0400)},
+                     "sub",
+                     "plain.txt"},
+            // Five levels down, where the walk lets the directories above go
+            // and finds them again through "..".
+            SwapCase{
+                "deep_directory_and_link_out_exchanged",
+                {dir("home", 0700), dir("home/a", 0700), dir("home/a/b", 0700),
+                 dir("home/a/b/c", 0700), dir("home/a/b/c/d", 0700), dir("home/a/b/c/d/sub", 0700),
+                 dir("home/a/b/c/d/sub/inner", 0700), file("home/a/b/c/d/sub/inner/in.txt"),
+                 link_out("home/a/b/c/d/link", "target")},
+                "a/b/c/d/sub",
+                "a/b/c/d/link",
+                5}),
+        ::testing::Values(Opening::openat2, Opening::without_openat2)),
     [](const auto& param_info) {
         return row_name(std::get<0>(param_info.param).label, std::get<1>(param_info.param));
     });
