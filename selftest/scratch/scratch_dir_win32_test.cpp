@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -113,18 +114,32 @@ std::optional<std::string> unix_path(const std::string& path) {
     return result;
 }
 
-// Runs a Linux program; Wine starts a file that is not a Windows executable natively.
-void run_linux_program(const std::string& command_line) {
+// Starts a Linux program; Wine starts a file that is not a Windows executable natively. The
+// handle it gives for such a program is no process (a wait on it fails at once), so the caller
+// waits for what the program does.
+bool start_linux_program(const std::string& command_line) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     std::wstring line = utf8_to_wide(command_line);
-    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                       &process)) {
-        WaitForSingleObject(process.hProcess, INFINITE);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        return false;
     }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
+// Waits until `done` holds, for a minute at most; whether it held.
+template <class Condition>
+bool wait_until(Condition done) {
+    for (int waited_ms = 0; waited_ms < 60000; waited_ms += 10) {
+        if (done())
+            return true;
+        Sleep(10);
+    }
+    return done();
 }
 
 ScopedScratchNameSource fixed_name(std::string name) {
@@ -226,19 +241,24 @@ TEST_F(ScratchDirWin32Test, LinksPlantedFromTheLinuxSideNeverLeadRemovalOutside)
         {"/nested/to-hollow", "/hollow"},
         {"/nested/to-deep", "/sub/deep.txt"}};
     for (const auto& [link, target] : links) {
-        run_linux_program("/bin/ln -s \"" + *linux_canary + target + "\" \"" + *linux_path + link +
-                          "\"");
+        std::string windows_link = path + link;
+        std::replace(windows_link.begin(), windows_link.end(), '/', '\\');
+        if (!start_linux_program("/bin/ln -s \"" + *linux_canary + target + "\" \"" + *linux_path +
+                                 link + "\"") ||
+            !wait_until([&] { return entry_exists(windows_link); })) {
+            GTEST_SKIP() << "Wine did not start /bin/ln";
+        }
     }
-    if (read_file(join_path(join_path(path, "nested"), "to-file")) != "canary") {
-        GTEST_SKIP() << "Wine did not start /bin/ln";
-    }
+    ASSERT_EQ(read_file(join_path(join_path(path, "nested"), "to-file")), "canary");
     { const ScratchDir dir(std::move(made).value()); }
     const std::vector<std::string> canary_names = entry_names(canary);
     const std::optional<std::string> kept = read_file(join_path(canary, "keep.txt"));
     const std::optional<std::string> deep =
         read_file(join_path(join_path(canary, "sub"), "deep.txt"));
     const bool own_removed = !entry_exists(join_path(join_path(path, "nested"), "own.txt"));
-    run_linux_program("/bin/rm -rf \"" + *linux_path + "\"");
+    // What the removal left (the links) goes before the fixture removes the folder around it.
+    EXPECT_TRUE(start_linux_program("/bin/rm -rf \"" + *linux_path + "\"") &&
+                wait_until([&] { return !entry_exists(path); }));
     EXPECT_EQ(canary_names, (std::vector<std::string>{"hollow", "keep.txt", "sub"}));
     EXPECT_EQ(kept, "canary");
     EXPECT_EQ(deep, "deep");
