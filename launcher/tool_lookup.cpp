@@ -77,16 +77,22 @@ Result<LaunchDescription, ToolLookupError> locate_tool(std::string_view name,
                                                        std::source_location where) {
     const std::string variable = std::string(tool_path_variable_prefix) + std::string(name);
     std::optional<std::string> located = tool_path_value(variable);
+    // The fallback's kind is asked once: the same answer decides whether it is a candidate and
+    // whether it is a tool.
+    std::optional<PathKind> kind;
     if (!located) {
         if (std::optional<std::string> suite = own_executable_path()) {
             std::string candidate = fallback_tool_path(*suite, name, platform_path_style());
-            if (path_kind(candidate) != PathKind::missing)
+            kind = path_kind(candidate);
+            if (*kind != PathKind::missing)
                 located = std::move(candidate);
         }
     }
     if (!located)
         fail("`" + variable + "` is unset\n" + lookup_help(variable), where);
-    if (path_kind(*located) != PathKind::regular_file)
+    if (!kind)
+        kind = path_kind(*located);
+    if (*kind != PathKind::regular_file)
         return err(ToolLookupError{*located});
     // A bare name was checked in the current directory; started bare, it would be searched
     // for on PATH and could be another file.

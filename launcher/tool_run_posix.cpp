@@ -1,9 +1,12 @@
 // The POSIX tool run: one poll loop on the case's own thread writes the tool's input and drains
-// both of its outputs, so no helper thread is started. The suite's pipe ends are non-blocking
-// (the tool's stay as the tool expects them); nothing waits on one stream while another is full.
+// both of its outputs, so a run of ordinary size starts no helper thread. The suite's pipe ends
+// are non-blocking (the tool's stay as the tool expects them); nothing waits on one stream while
+// another is full. Once an output has grown large while more is going on, a reader thread of its
+// own drains it, so that two floods are read on two cores instead of taking turns on one.
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,9 +19,11 @@
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "base/chunked_bytes.h"
 #include "base/fd_posix.h"
+#include "base/native_thread.h"
 #include "base/run_stop.h"
 #include "base/tool_time_limit.h"
 #include "launcher/tool_run.h"
@@ -34,6 +39,11 @@ using Clock = std::chrono::steady_clock;
 constexpr auto stop_check_interval = std::chrono::milliseconds(200);
 // How long the outputs are still drained after the tool was ended.
 constexpr auto ended_grace = std::chrono::milliseconds(500);
+// From this size on, an output is handed to a reader thread of its own (when anything else is
+// still going on): far beyond what a tool's report takes, so only floods pay for a thread.
+constexpr std::size_t own_reader_from = 4 * 1024 * 1024;
+// The reader's stack: it only reads, grows its buffer and may throw `std::bad_alloc`.
+constexpr std::size_t reader_stack_size = 256 * 1024;
 
 // A poll time-out that ends no earlier than `until`.
 int milliseconds_until(Clock::time_point until) {
@@ -131,6 +141,108 @@ struct OutputDrain {
     }
 };
 
+// A thread draining one output to its end of file, for an output grown large. Its end of a
+// socket pair hangs up when it ends, which wakes the loop's poll; the loop hangs up its own end
+// to stop it early (the run's stop, the time limit's grace). Until it has ended, only it
+// touches the drain.
+class StreamReader {
+  public:
+    StreamReader() = default;
+    StreamReader(const StreamReader&) = delete;
+    StreamReader& operator=(const StreamReader&) = delete;
+    // Leaving the run by any path stops the thread before the drain it fills goes.
+    ~StreamReader() {
+        stop();
+        close_ends();
+    }
+
+    // Whether `drain` is this reader's now.
+    bool holds(const OutputDrain& drain) const { return drain_ == &drain; }
+    bool running() const { return drain_ != nullptr; }
+    // Whether a thread was asked for in this run already (one reader per run is enough).
+    bool tried() const { return tried_; }
+    // The descriptor that turns readable once the thread has ended.
+    int ended_descriptor() const { return loop_end_; }
+
+    // Starts draining `drain` on a thread of its own. When the system gives no thread (or no
+    // socket pair), the loop goes on draining it itself, as it does a smaller output. Throws
+    // `std::bad_alloc`.
+    void start(OutputDrain& drain) {
+        tried_ = true;
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == -1)
+            return;
+        loop_end_ = ends[0];
+        reader_end_ = ends[1];
+        PlatformResult<NativeThread> thread = start_native_thread(
+            [this, &drain] { read_to_the_end(drain); }, reader_stack_size, "stream reader");
+        if (!thread) {
+            close_ends();
+            return;
+        }
+        thread_ = std::move(thread).value();
+        drain_ = &drain;
+    }
+
+    // Waits for the thread, which has ended or was stopped; the drain is the loop's again.
+    // Throws `std::bad_alloc` when the thread ran out of memory; returns the error of a poll
+    // that failed in it.
+    PlatformResult<void> finish() {
+        stop();
+        close_ends();
+        if (out_of_memory_)
+            throw std::bad_alloc();
+        if (poll_error_ != 0)
+            return err(PlatformError::from_os_code(poll_error_));
+        return {};
+    }
+
+  private:
+    void read_to_the_end(OutputDrain& drain) {
+        try {
+            for (;;) {
+                drain.read_what_is_there();
+                if (!drain.end.is_open())
+                    break;
+                pollfd watched[2] = {{descriptor(drain.end), POLLIN, 0}, {reader_end_, POLLIN, 0}};
+                if (posix::retry_on_eintr([&] { return ::poll(watched, 2, -1); }) == -1) {
+                    poll_error_ = errno;
+                    break;
+                }
+                if (watched[1].revents != 0)
+                    break;
+            }
+        } catch (const std::bad_alloc&) {
+            out_of_memory_ = true;
+        }
+        ::shutdown(reader_end_, SHUT_RDWR);
+    }
+
+    void stop() {
+        if (drain_ == nullptr)
+            return;
+        ::shutdown(loop_end_, SHUT_RDWR);
+        thread_.join();
+        drain_ = nullptr;
+    }
+
+    void close_ends() {
+        for (int* end : {&loop_end_, &reader_end_}) {
+            if (*end != -1)
+                posix::close_descriptor(std::exchange(*end, -1));
+        }
+    }
+
+    OutputDrain* drain_ = nullptr;
+    bool tried_ = false;
+    int loop_end_ = -1;
+    int reader_end_ = -1;
+    NativeThread thread_;
+    // Written by the thread before it ends, read after it was joined.
+    bool out_of_memory_ = false;
+    int poll_error_ = 0;
+};
+
 // Until the tool is reaped, leaving the run by any path (an exception included) ends the tool
 // and reaps it, so that no process of the run outlives it. Meanwhile the run's stop ends the
 // tool.
@@ -191,6 +303,15 @@ class ToolGuard {
     bool reaped_ = false;
 };
 
+// Hands `drain` to a reader thread once it has grown large, while `more_going_on` (its other
+// output or the input) still keeps the loop busy: alone, the loop reads as fast.
+void hand_over_if_large(StreamReader& reader, OutputDrain& drain, bool more_going_on) {
+    if (more_going_on && !reader.tried() && drain.end.is_open() &&
+        drain.bytes.size() >= own_reader_from) {
+        reader.start(drain);
+    }
+}
+
 PlatformResult<DrivenRun> drive_until_reaped(StartedTool& tool,
                                              const std::optional<std::string>& input,
                                              std::optional<Clock::time_point> deadline,
@@ -201,6 +322,12 @@ PlatformResult<DrivenRun> drive_until_reaped(StartedTool& tool,
         tool.input.close();
     OutputDrain output{tool.output, {}};
     OutputDrain error{tool.error, {}};
+    // After the drains: gone first, it stops the thread filling one of them.
+    StreamReader reader;
+    // Whether the loop drains `drain` itself now and is still to.
+    const auto drained_here = [&reader](const OutputDrain& drain) {
+        return !reader.holds(drain) && drain.end.is_open();
+    };
     bool timed_out = false;
     bool output_held = false;
     {
@@ -209,15 +336,19 @@ PlatformResult<DrivenRun> drive_until_reaped(StartedTool& tool,
             sigpipe.emplace();
         // Set once the tool was ended: the outputs are drained until then, no longer.
         std::optional<Clock::time_point> give_up;
-        while (tool.input.is_open() || tool.output.is_open() || tool.error.is_open()) {
+        while (tool.input.is_open() || drained_here(output) || drained_here(error) ||
+               reader.running()) {
             pollfd watched[3];
             nfds_t count = 0;
             if (tool.input.is_open())
                 watched[count++] = {descriptor(tool.input), POLLOUT, 0};
-            if (tool.output.is_open())
+            if (drained_here(output))
                 watched[count++] = {descriptor(tool.output), POLLIN, 0};
-            if (tool.error.is_open())
+            if (drained_here(error))
                 watched[count++] = {descriptor(tool.error), POLLIN, 0};
+            // The reader holds one output, so three descriptors at most are watched here.
+            if (reader.running())
+                watched[count++] = {reader.ended_descriptor(), POLLIN, 0};
             Clock::time_point wake = give_up ? *give_up : Clock::now() + stop_check_interval;
             if (deadline && !give_up && *deadline < wake)
                 wake = *deadline;
@@ -227,6 +358,8 @@ PlatformResult<DrivenRun> drive_until_reaped(StartedTool& tool,
             }
             const Clock::time_point now = Clock::now();
             if (give_up && now >= *give_up) {
+                if (PlatformResult<void> finished = reader.finish(); !finished)
+                    return err(std::move(finished).error());
                 tool.input.close();
                 tool.output.close();
                 tool.error.close();
@@ -248,12 +381,17 @@ PlatformResult<DrivenRun> drive_until_reaped(StartedTool& tool,
                 if (watched[index].revents == 0)
                     continue;
                 const int fd = watched[index].fd;
-                if (tool.input.is_open() && fd == descriptor(tool.input)) {
+                if (reader.running() && fd == reader.ended_descriptor()) {
+                    if (PlatformResult<void> finished = reader.finish(); !finished)
+                        return err(std::move(finished).error());
+                } else if (tool.input.is_open() && fd == descriptor(tool.input)) {
                     feed.write_what_fits(*sigpipe);
-                } else if (tool.output.is_open() && fd == descriptor(tool.output)) {
+                } else if (drained_here(output) && fd == descriptor(tool.output)) {
                     output.read_what_is_there();
-                } else if (tool.error.is_open() && fd == descriptor(tool.error)) {
+                    hand_over_if_large(reader, output, tool.input.is_open() || drained_here(error));
+                } else if (drained_here(error) && fd == descriptor(tool.error)) {
                     error.read_what_is_there();
+                    hand_over_if_large(reader, error, tool.input.is_open() || drained_here(output));
                 }
             }
         }

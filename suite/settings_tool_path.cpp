@@ -43,6 +43,9 @@ std::string settings_tool_path(const std::string& build_path) {
     if (!suite)
         return build_path;
     const std::string beside = fallback_tool_path(*suite, "vorn", platform_path_style());
+    // The suite runs from its build tree: the answer is the build's path whatever is there.
+    if (beside == build_path)
+        return build_path;
     if (path_kind(beside) == PathKind::missing)
         return build_path;
     // The same file under two spellings (a link in the build folder's path) is still the

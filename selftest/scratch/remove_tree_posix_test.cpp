@@ -1,12 +1,18 @@
 // Removal of homes that a tool left hard to take apart: directories whose modes refuse their
-// unprivileged owner listing or deletion, entries of another user, links out of the home, and
-// file systems mounted inside it.
+// unprivileged owner listing or deletion, entries of another user, links out of the home,
+// file systems mounted inside it, and entries swapped between the listing and their turn;
+// each with directories opened by openat2 and by the plain opens used where it is refused.
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,15 +20,20 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "scratch/file_ops.h"
+#include "scratch/remove_tree.h"
+#include "scratch/remove_tree_posix.h"
 #include "scratch/scratch_dir.h"
 #include "selftest/scratch/scratch_test_helpers.h"
 #include "selftest/support/run_in_child_posix.h"
@@ -60,6 +71,62 @@ struct RemovalCase {
 
 void PrintTo(const RemovalCase& value, std::ostream* out) {
     *out << value.label;
+}
+
+// How the removal opens the directories it enters: with openat2, with the plain opens the
+// seam asks for, or where a sandbox filter refuses openat2 as an old kernel (ENOSYS) or a
+// container (EPERM) would, so that the removal itself must notice and change its way.
+enum class Opening { openat2, without_openat2, openat2_refused_enosys, openat2_refused_eperm };
+
+const char* opening_suffix(Opening opening) {
+    switch (opening) {
+        case Opening::openat2:
+            return "";
+        case Opening::without_openat2:
+            return "_without_openat2";
+        case Opening::openat2_refused_enosys:
+            return "_openat2_refused_enosys";
+        case Opening::openat2_refused_eperm:
+            return "_openat2_refused_eperm";
+    }
+    return "";
+}
+
+void PrintTo(Opening value, std::ostream* out) {
+    *out << (value == Opening::openat2 ? "openat2" : opening_suffix(value) + 1);
+}
+
+// The test name of a row opened the given way: the label alone for openat2.
+std::string row_name(const char* label, Opening opening) {
+    return std::string(label) + opening_suffix(opening);
+}
+
+posix::RemovalSeams seams_for(Opening opening) {
+    posix::RemovalSeams seams;
+    seams.without_openat2 = opening == Opening::without_openat2;
+    return seams;
+}
+
+// Makes every later openat2 of this process fail with `error`, as a sandbox's filter does.
+// Returns "skip: <why>" where no filter can be installed, else nothing.
+std::string refuse_openat2(int error) {
+    sock_filter program[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K,
+                 SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0) {
+        return std::string("skip: no seccomp filter may be installed here (") +
+               std::strerror(errno) + ")";
+    }
+    return {};
 }
 
 Node dir(std::string path, mode_t mode, bool foreign = false) {
@@ -101,8 +168,8 @@ std::string failure(const char* what, const std::string& path) {
     return std::string(what) + " " + path + ": " + std::strerror(errno);
 }
 
-class RemoveTreeFaultTest : public testing::PrivateTempDirTest,
-                            public ::testing::WithParamInterface<RemovalCase> {
+// The privileges and the trees outside the home that the rows share.
+class RemovalTest : public testing::PrivateTempDirTest {
   protected:
     void SetUp() override {
         testing::PrivateTempDirTest::SetUp();
@@ -150,6 +217,10 @@ class RemoveTreeFaultTest : public testing::PrivateTempDirTest,
     uid_t remover_ = 0;
 };
 
+class RemoveTreeFaultTest : public RemovalTest,
+                            public ::testing::WithParamInterface<std::tuple<RemovalCase, Opening>> {
+};
+
 // Mounts the row's file system at "home/mnt" in a mount namespace of the child's own, so
 // nothing of it is seen outside the child or outlives it. Returns "skip: <why>" when
 // mounting is not permitted here, another text on any other failure, else nothing.
@@ -189,8 +260,9 @@ std::string mount_into(const std::string& home, Mount kind, const std::string& b
 
 // The child: mounts what the row mounts, becomes the remover, removes the home through its
 // `ScratchDir`, and reports what went wrong (nothing when all went as expected).
-std::string remove_in_child(const RemovalCase& row, const std::string& base,
+std::string remove_in_child(const RemovalCase& row, Opening opening, const std::string& base,
                             const std::string& bound, uid_t remover) {
+    const posix::ScopedRemovalSeams seams(seams_for(opening));
     const std::string home = join_path(base, "home");
     const bool root = ::geteuid() == 0;
     if (row.mount != Mount::none) {
@@ -206,6 +278,12 @@ std::string remove_in_child(const RemovalCase& row, const std::string& base,
     if (root && (::setgroups(0, nullptr) != 0 || ::setresgid(remover, remover, remover) != 0 ||
                  ::setresuid(remover, remover, saved) != 0)) {
         return failure("dropping to the user", std::to_string(remover));
+    }
+    if (opening == Opening::openat2_refused_enosys || opening == Opening::openat2_refused_eperm) {
+        const std::string refused =
+            refuse_openat2(opening == Opening::openat2_refused_enosys ? ENOSYS : EPERM);
+        if (!refused.empty())
+            return refused;
     }
     if (row.home_under_umask) {
         ::umask(0777);
@@ -241,7 +319,7 @@ std::string remove_in_child(const RemovalCase& row, const std::string& base,
 }
 
 TEST_P(RemoveTreeFaultTest, LeavesNothingOfTheTreeButWhatIsNotItsToTake) {
-    const RemovalCase& row = GetParam();
+    const auto& [row, opening] = GetParam();
     bool needs_root = row.mount != Mount::none;
     for (const Node& node : row.tree)
         needs_root = needs_root || node.foreign;
@@ -250,8 +328,8 @@ TEST_P(RemoveTreeFaultTest, LeavesNothingOfTheTreeButWhatIsNotItsToTake) {
     ASSERT_NO_FATAL_FAILURE(make(row.tree, base()));
 
     const std::string bound = outside("bound");
-    const std::string report =
-        testing::run_in_child([&] { return remove_in_child(row, base(), bound, remover_); });
+    const std::string report = testing::run_in_child(
+        [&] { return remove_in_child(row, opening, base(), bound, remover_); });
     if (report.starts_with("skip: "))
         GTEST_SKIP() << report.substr(6);
 
@@ -265,49 +343,154 @@ TEST_P(RemoveTreeFaultTest, LeavesNothingOfTheTreeButWhatIsNotItsToTake) {
     EXPECT_EQ(octal(target.st_mode), "500");
 }
 
+std::vector<RemovalCase> removal_rows() {
+    return {RemovalCase{"read_only_directory",
+                        {dir("home", 0700), dir("home/cache", 0500), file("home/cache/a.txt", 0400),
+                         file("home/cache/b.txt"), dir("home/cache/sub", 0500),
+                         file("home/cache/sub/c.txt")},
+                        {}},
+            RemovalCase{"unreadable_directory",
+                        {dir("home", 0700), dir("home/locked", 0), file("home/locked/a.txt"),
+                         dir("home/locked/sub", 0700), file("home/locked/sub/b.txt")},
+                        {}},
+            RemovalCase{"unreadable_inside_read_only",
+                        {dir("home", 0700), dir("home/outer", 0500), dir("home/outer/inner", 0),
+                         file("home/outer/inner/a.txt"), file("home/outer/b.txt")},
+                        {}},
+            RemovalCase{
+                "unreadable_home",
+                {dir("home", 0), file("home/a.txt"), dir("home/sub", 0500), file("home/sub/b.txt")},
+                {}},
+            RemovalCase{"home_under_umask_0777", {}, {}, true},
+            RemovalCase{"directories_of_another_user",
+                        {dir("home", 0700), dir("home/locked", 0500), file("home/locked/a.txt"),
+                         dir("home/theirs", 0555, true), file("home/theirs/in.txt", 0644, true),
+                         dir("home/hidden", 0, true), file("home/hidden/in.txt", 0644, true)},
+                        {"home 700", "home/hidden 0", "home/hidden/in.txt 644", "home/theirs 555",
+                         "home/theirs/in.txt 644"}},
+            RemovalCase{"links_to_a_directory_outside",
+                        {dir("home", 0700), link_out("home/to-target", "target"),
+                         dir("home/locked", 0500), link_out("home/locked/to-target", "target"),
+                         dir("home/locked/closed", 0), link_out("home/locked/closed/up", "target")},
+                        {}},
+            RemovalCase{"tmpfs_mounted_inside",
+                        {dir("home", 0700), dir("home/mnt", 0700), file("home/a.txt")},
+                        {"home 700", "home/mnt 700"},
+                        false,
+                        Mount::tmpfs},
+            RemovalCase{"same_file_system_bound_inside",
+                        {dir("home", 0700), dir("home/mnt", 0700), file("home/a.txt")},
+                        {"home 700", "home/mnt 700"},
+                        false,
+                        Mount::bind}};
+}
+
+// The rows where the walk must not leave the home: links out of it and mounts inside it.
+std::vector<RemovalCase> rows_that_lead_out() {
+    std::vector<RemovalCase> rows = removal_rows();
+    std::erase_if(rows, [](const RemovalCase& row) {
+        return row.mount == Mount::none && std::string(row.label) != "links_to_a_directory_outside";
+    });
+    return rows;
+}
+
+std::string fault_row_name(
+    const ::testing::TestParamInfo<std::tuple<RemovalCase, Opening>>& param_info) {
+    return row_name(std::get<0>(param_info.param).label, std::get<1>(param_info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RemoveTreeFaultTest,
+                         ::testing::Combine(::testing::ValuesIn(removal_rows()),
+                                            ::testing::Values(Opening::openat2,
+                                                              Opening::without_openat2)),
+                         fault_row_name);
+
+INSTANTIATE_TEST_SUITE_P(Sandboxed, RemoveTreeFaultTest,
+                         ::testing::Combine(::testing::ValuesIn(rows_that_lead_out()),
+                                            ::testing::Values(Opening::openat2_refused_enosys,
+                                                              Opening::openat2_refused_eperm)),
+                         fault_row_name);
+
+// Two entries of a directory exchanged right after that directory is listed, so that the
+// listing's types are out of date when their turn comes.
+struct SwapCase {
+    const char* label;
+    std::vector<Node> tree;  // made by the test, removed as the directory "home"
+    const char* first;       // exchanged with `second`, both below "home"
+    const char* second;
+    int listing = 1;  // the listing after which they are exchanged, the home's first
+};
+
+void PrintTo(const SwapCase& value, std::ostream* out) {
+    *out << value.label;
+}
+
+class RemoveTreeSwapTest : public RemovalTest,
+                           public ::testing::WithParamInterface<std::tuple<SwapCase, Opening>> {};
+
+TEST_P(RemoveTreeSwapTest, TakesWhatStandsThereNowAndNeverFollowsALink) {
+    const auto& [row, opening] = GetParam();
+    ASSERT_NO_FATAL_FAILURE(make(row.tree, base()));
+    const std::string home = join_path(base(), "home");
+    const std::string first = join_path(home, row.first);
+    const std::string second = join_path(home, row.second);
+    int listings = 0;
+    int exchanged = -1;
+    posix::RemovalSeams seams = seams_for(opening);
+    seams.after_listing = [&] {
+        if (++listings == row.listing) {
+            exchanged =
+                ::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) == 0
+                    ? 0
+                    : errno;
+        }
+    };
+    {
+        const posix::ScopedRemovalSeams scoped(std::move(seams));
+        remove_tree(home);
+    }
+    if (exchanged == EINVAL || exchanged == ENOSYS)
+        GTEST_SKIP() << "this file system cannot exchange two entries";
+    EXPECT_EQ(exchanged, 0) << std::strerror(exchanged);
+    EXPECT_EQ(tree_listing(base()), (std::vector<std::string>{}));
+    EXPECT_EQ(tree_listing(outside("target")), (std::vector<std::string>{"keep.txt 644"}));
+    struct stat target {};
+    ASSERT_EQ(::stat(outside("target").c_str(), &target), 0);
+    EXPECT_EQ(octal(target.st_mode), "500");
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Rows, RemoveTreeFaultTest,
-    ::testing::Values(
-        RemovalCase{
-            "read_only_directory",
-            {dir("home", 0700), dir("home/cache", 0500), file("home/cache/a.txt", 0400),
-             file("home/cache/b.txt"), dir("home/cache/sub", 0500), file("home/cache/sub/c.txt")},
-            {}},
-        RemovalCase{"unreadable_directory",
-                    {dir("home", 0700), dir("home/locked", 0), file("home/locked/a.txt"),
-                     dir("home/locked/sub", 0700), file("home/locked/sub/b.txt")},
-                    {}},
-        RemovalCase{"unreadable_inside_read_only",
-                    {dir("home", 0700), dir("home/outer", 0500), dir("home/outer/inner", 0),
-                     file("home/outer/inner/a.txt"), file("home/outer/b.txt")},
-                    {}},
-        RemovalCase{
-            "unreadable_home",
-            {dir("home", 0), file("home/a.txt"), dir("home/sub", 0500), file("home/sub/b.txt")},
-            {}},
-        RemovalCase{"home_under_umask_0777", {}, {}, true},
-        RemovalCase{"directories_of_another_user",
-                    {dir("home", 0700), dir("home/locked", 0500), file("home/locked/a.txt"),
-                     dir("home/theirs", 0555, true), file("home/theirs/in.txt", 0644, true),
-                     dir("home/hidden", 0, true), file("home/hidden/in.txt", 0644, true)},
-                    {"home 700", "home/hidden 0", "home/hidden/in.txt 644", "home/theirs 555",
-                     "home/theirs/in.txt 644"}},
-        RemovalCase{"links_to_a_directory_outside",
-                    {dir("home", 0700), link_out("home/to-target", "target"),
-                     dir("home/locked", 0500), link_out("home/locked/to-target", "target"),
-                     dir("home/locked/closed", 0), link_out("home/locked/closed/up", "target")},
-                    {}},
-        RemovalCase{"tmpfs_mounted_inside",
-                    {dir("home", 0700), dir("home/mnt", 0700), file("home/a.txt")},
-                    {"home 700", "home/mnt 700"},
-                    false,
-                    Mount::tmpfs},
-        RemovalCase{"same_file_system_bound_inside",
-                    {dir("home", 0700), dir("home/mnt", 0700), file("home/a.txt")},
-                    {"home 700", "home/mnt 700"},
-                    false,
-                    Mount::bind}),
-    [](const auto& param_info) { return std::string(param_info.param.label); });
+    Rows, RemoveTreeSwapTest,
+    ::testing::Combine(
+        ::testing::Values(
+            // "sub" is listed as a directory and is a link when its turn comes;
+            // "link" is listed as a link and is a directory by then.
+            SwapCase{"directory_and_link_out_exchanged",
+                     {dir("home", 0700), dir("home/sub", 0700), file("home/sub/in.txt"),
+                      dir("home/sub/inner", 0500), file("home/sub/inner/deep.txt"),
+                      link_out("home/link", "target")},
+                     "sub",
+                     "link"},
+            SwapCase{"directory_and_file_exchanged",
+                     {dir("home", 0700), dir("home/sub", 0700), file("home/sub/in.txt"),
+                      file("home/plain.txt", 0400)},
+                     "sub",
+                     "plain.txt"},
+            // Five levels down, where the walk lets the directories above go
+            // and finds them again through "..".
+            SwapCase{
+                "deep_directory_and_link_out_exchanged",
+                {dir("home", 0700), dir("home/a", 0700), dir("home/a/b", 0700),
+                 dir("home/a/b/c", 0700), dir("home/a/b/c/d", 0700), dir("home/a/b/c/d/sub", 0700),
+                 dir("home/a/b/c/d/sub/inner", 0700), file("home/a/b/c/d/sub/inner/in.txt"),
+                 link_out("home/a/b/c/d/link", "target")},
+                "a/b/c/d/sub",
+                "a/b/c/d/link",
+                5}),
+        ::testing::Values(Opening::openat2, Opening::without_openat2)),
+    [](const auto& param_info) {
+        return row_name(std::get<0>(param_info.param).label, std::get<1>(param_info.param));
+    });
 
 }  // namespace
 }  // namespace caserun

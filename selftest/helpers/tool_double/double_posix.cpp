@@ -117,7 +117,8 @@ std::uint64_t start_daemon() {
         return daemon > 0 ? static_cast<std::uint64_t>(daemon) : 0;
     ::setsid();
     const int null = ::open("/dev/null", O_RDWR);
-    for (int stream = 0; stream < 3; ++stream)
+    const int kept = variable("DOUBLE_DAEMON_HOLDS_OUTPUTS") ? 1 : 3;
+    for (int stream = 0; stream < kept; ++stream)
         ::dup2(null, stream);
     ::setenv("DOUBLE_ROLE", "daemon", 1);
     run_grandchild();

@@ -7,7 +7,9 @@
 //                               writes DOUBLE_GRANDCHILD_STDOUT_HEX to standard output and ends
 //   DOUBLE_DAEMON_MS=<ms>       start a grandchild that holds none of the tool's streams
 //                               (POSIX: in a session of its own), that lives for <ms>; with
-//                               DOUBLE_PID_DIR, go on once it has recorded itself
+//                               DOUBLE_PID_DIR, go on once it has recorded itself; with
+//                               DOUBLE_DAEMON_HOLDS_OUTPUTS=1 (POSIX), it holds the tool's
+//                               output pipes instead, out of the reach of the tool's group
 //   DOUBLE_READ_STDIN=1         read standard input to end of file
 //   DOUBLE_RECORD=<file>        write the record below to <file>
 //   DOUBLE_LEAVE_IN_HOME=<path>=<octal mode>,...   make each directory below $HOME with a
