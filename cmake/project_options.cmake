@@ -44,9 +44,14 @@ endfunction()
 # (the test `programs.glibc_versions` holds this). Position independent, so address-space
 # randomisation stays (the compiler makes position-independent code by default). The sanitizer builds keep their shared run-times, and the test programs
 # share GoogleTest's shared libstdc++.
+# On Windows their sections lie in the file on 4 KiB pages, as in memory: Wine maps such an image
+# straight from the file, where it reads one laid out on 512 bytes whole at every start (2 ms of
+# the suite's 100 under Wine, for its 2 MiB image); Windows maps either.
 function(caserun_shipped_program target)
   if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CASERUN_SANITIZER STREQUAL "")
     target_link_options(${target} PRIVATE -static-pie)
+  elseif(WIN32)
+    target_link_options(${target} PRIVATE -Wl,--file-alignment,0x1000)
   endif()
 endfunction()
 

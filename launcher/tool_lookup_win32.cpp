@@ -1,3 +1,4 @@
+#include "base/file_attributes_win32.h"
 #include "base/utf16.h"
 #include "base/win32_headers.h"
 #include "launcher/tool_lookup.h"
@@ -15,13 +16,11 @@ PathKind path_kind(const std::string& path) {
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return PathKind::missing;
-    BY_HANDLE_FILE_INFORMATION information{};
-    const BOOL known = GetFileInformationByHandle(file, &information);
+    const std::optional<DWORD> attributes = attributes_of(file);
     CloseHandle(file);
-    if (!known)
+    if (!attributes)
         return PathKind::missing;
-    return (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::other
-                                                                          : PathKind::regular_file;
+    return (*attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::other : PathKind::regular_file;
 }
 
 }  // namespace caserun

@@ -17,8 +17,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "base/file_attributes_win32.h"
 #include "base/utf16.h"
 #include "base/wide_path_win32.h"
 #include "base/win32_headers.h"
@@ -84,21 +86,21 @@ struct Level {
 
 struct Opened {
     Handle handle;
-    BY_HANDLE_FILE_INFORMATION info;
+    DWORD attributes;
 };
 
 Opened open_entry(const std::wstring& path, bool directory) {
     // A directory is shared without delete access, which keeps it in place below us.
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | (directory ? 0 : FILE_SHARE_DELETE);
-    Opened opened{
-        Handle(CreateFileW(path.c_str(), directory ? directory_access : entry_access, share,
-                           nullptr, OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)),
-        {}};
-    if (opened.handle.valid() && !GetFileInformationByHandle(opened.handle.get(), &opened.info)) {
-        return Opened{Handle(INVALID_HANDLE_VALUE), {}};
-    }
-    return opened;
+    Handle handle(CreateFileW(path.c_str(), directory ? directory_access : entry_access, share,
+                              nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!handle.valid())
+        return Opened{std::move(handle), 0};
+    const std::optional<DWORD> attributes = attributes_of(handle.get());
+    if (!attributes)
+        return Opened{Handle(INVALID_HANDLE_VALUE), 0};
+    return Opened{std::move(handle), *attributes};
 }
 
 // The path of the opened file below the root of its volume ("\Temp\x"), as the file system
@@ -189,7 +191,7 @@ std::optional<Level> handle_entry(const Level& level, const Entry& entry) {
     Opened opened = open_entry(path, listed_as_directory);
     if (!opened.handle.valid())
         return std::nullopt;  // vanished, or held by someone else
-    const DWORD attributes = opened.info.dwFileAttributes;
+    const DWORD attributes = opened.attributes;
     const bool opened_link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     if (listed_as_link && !opened_link)
         return std::nullopt;  // the open went through the link
@@ -217,7 +219,7 @@ void remove_tree(const std::string& path) {
     Opened root = open_entry(root_path, true);
     if (!root.handle.valid())
         return;
-    const DWORD attributes = root.info.dwFileAttributes;
+    const DWORD attributes = root.attributes;
     // Wine opens the target of a Linux link here too; the path's attributes still show it.
     const DWORD listed = GetFileAttributesW(root_path.c_str());
     if (listed != INVALID_FILE_ATTRIBUTES && (listed & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&

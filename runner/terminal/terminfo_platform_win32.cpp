@@ -1,4 +1,5 @@
 #include "base/environment.h"
+#include "base/file_attributes_win32.h"
 #include "base/wide_path_win32.h"
 #include "base/win32_headers.h"
 #include "runner/terminal/terminfo_platform.h"
@@ -24,9 +25,9 @@ CandidateFile read_candidate_file(const std::string& path, std::size_t limit) {
     CandidateFile result{CandidateState::unreadable, {}};
     // Device names such as CON exist in every directory; only disk files are read, since a
     // read from a console or a pipe could wait for ever.
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &information) &&
-        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    const std::optional<DWORD> attributes =
+        GetFileType(file) == FILE_TYPE_DISK ? attributes_of(file) : std::nullopt;
+    if (attributes && (*attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         std::string bytes(limit + 1, '\0');
         std::size_t filled = 0;
         bool failed = false;

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "base/win32_headers.h"
 #include "launcher/environment_block.h"
 #include "selftest/support/double_runs.h"
 #include "selftest/support/scoped_env.h"
@@ -54,6 +58,34 @@ INSTANTIATE_TEST_SUITE_P(Names, EnvironmentNameEquality,
                                                     "STRASSE", false},
                                            NamePair{"prefix", "HOME", "HOMEDRIVE", false}),
                          ByLabel());
+
+// Names in ASCII are ordered without the system's call; the order must stay the system's,
+// for every pair of characters after a common start and for a name against its own prefix.
+TEST(EnvironmentNames, InAsciiAreOrderedAsTheSystemOrdersThem) {
+    const auto system_order = [](const std::wstring& a, const std::wstring& b) {
+        return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                    static_cast<int>(b.size()), TRUE);
+    };
+    std::vector<std::string> differing;
+    for (int first = 1; first < 0x80; ++first) {
+        for (int second = 1; second < 0x80; ++second) {
+            const std::string a = std::string("Xy") + static_cast<char>(first);
+            const std::string b = std::string("Xy") + static_cast<char>(second);
+            const int order = system_order(L"Xy" + std::wstring(1, static_cast<wchar_t>(first)),
+                                           L"Xy" + std::wstring(1, static_cast<wchar_t>(second)));
+            if (environment_name_less(a, b) != (order == CSTR_LESS_THAN) ||
+                environment_name_equal(a, b) != (order == CSTR_EQUAL)) {
+                differing.push_back(a + " / " + b);
+            }
+        }
+    }
+    EXPECT_EQ(differing, std::vector<std::string>());
+    for (const auto& [shorter, longer] : {std::pair{"HOME", "homedrive"}, {"", "A"}}) {
+        EXPECT_TRUE(environment_name_less(shorter, longer)) << shorter;
+        EXPECT_FALSE(environment_name_less(longer, shorter)) << longer;
+        EXPECT_FALSE(environment_name_equal(shorter, longer)) << shorter;
+    }
+}
 
 TEST(EnvironmentMerge, AnOverrideKeepsTheInheritedSpelling) {
     EnvironmentOverrides overrides;

@@ -5,9 +5,14 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,10 +20,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -66,22 +73,60 @@ void PrintTo(const RemovalCase& value, std::ostream* out) {
     *out << value.label;
 }
 
-// How the removal opens the directories it enters.
-enum class Opening { openat2, without_openat2 };
+// How the removal opens the directories it enters: with openat2, with the plain opens the
+// seam asks for, or where a sandbox filter refuses openat2 as an old kernel (ENOSYS) or a
+// container (EPERM) would, so that the removal itself must notice and change its way.
+enum class Opening { openat2, without_openat2, openat2_refused_enosys, openat2_refused_eperm };
+
+const char* opening_suffix(Opening opening) {
+    switch (opening) {
+        case Opening::openat2:
+            return "";
+        case Opening::without_openat2:
+            return "_without_openat2";
+        case Opening::openat2_refused_enosys:
+            return "_openat2_refused_enosys";
+        case Opening::openat2_refused_eperm:
+            return "_openat2_refused_eperm";
+    }
+    return "";
+}
 
 void PrintTo(Opening value, std::ostream* out) {
-    *out << (value == Opening::openat2 ? "openat2" : "without openat2");
+    *out << (value == Opening::openat2 ? "openat2" : opening_suffix(value) + 1);
 }
 
 // The test name of a row opened the given way: the label alone for openat2.
 std::string row_name(const char* label, Opening opening) {
-    return std::string(label) + (opening == Opening::openat2 ? "" : "_without_openat2");
+    return std::string(label) + opening_suffix(opening);
 }
 
 posix::RemovalSeams seams_for(Opening opening) {
     posix::RemovalSeams seams;
     seams.without_openat2 = opening == Opening::without_openat2;
     return seams;
+}
+
+// Makes every later openat2 of this process fail with `error`, as a sandbox's filter does.
+// Returns "skip: <why>" where no filter can be installed, else nothing.
+std::string refuse_openat2(int error) {
+    sock_filter program[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K,
+                 SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0) {
+        return std::string("skip: no seccomp filter may be installed here (") +
+               std::strerror(errno) + ")";
+    }
+    return {};
 }
 
 Node dir(std::string path, mode_t mode, bool foreign = false) {
@@ -234,6 +279,12 @@ std::string remove_in_child(const RemovalCase& row, Opening opening, const std::
                  ::setresuid(remover, remover, saved) != 0)) {
         return failure("dropping to the user", std::to_string(remover));
     }
+    if (opening == Opening::openat2_refused_enosys || opening == Opening::openat2_refused_eperm) {
+        const std::string refused =
+            refuse_openat2(opening == Opening::openat2_refused_enosys ? ENOSYS : EPERM);
+        if (!refused.empty())
+            return refused;
+    }
     if (row.home_under_umask) {
         ::umask(0777);
         Result<ScratchDir, PathError> made = make_scratch_dir();
@@ -292,11 +343,8 @@ TEST_P(RemoveTreeFaultTest, LeavesNothingOfTheTreeButWhatIsNotItsToTake) {
     EXPECT_EQ(octal(target.st_mode), "500");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, RemoveTreeFaultTest,
-    ::testing::Combine(
-        ::testing::Values(
-            RemovalCase{"read_only_directory",
+std::vector<RemovalCase> removal_rows() {
+    return {RemovalCase{"read_only_directory",
                         {dir("home", 0700), dir("home/cache", 0500), file("home/cache/a.txt", 0400),
                          file("home/cache/b.txt"), dir("home/cache/sub", 0500),
                          file("home/cache/sub/c.txt")},
@@ -334,11 +382,34 @@ INSTANTIATE_TEST_SUITE_P(
                         {dir("home", 0700), dir("home/mnt", 0700), file("home/a.txt")},
                         {"home 700", "home/mnt 700"},
                         false,
-                        Mount::bind}),
-        ::testing::Values(Opening::openat2, Opening::without_openat2)),
-    [](const auto& param_info) {
-        return row_name(std::get<0>(param_info.param).label, std::get<1>(param_info.param));
+                        Mount::bind}};
+}
+
+// The rows where the walk must not leave the home: links out of it and mounts inside it.
+std::vector<RemovalCase> rows_that_lead_out() {
+    std::vector<RemovalCase> rows = removal_rows();
+    std::erase_if(rows, [](const RemovalCase& row) {
+        return row.mount == Mount::none && std::string(row.label) != "links_to_a_directory_outside";
     });
+    return rows;
+}
+
+std::string fault_row_name(
+    const ::testing::TestParamInfo<std::tuple<RemovalCase, Opening>>& param_info) {
+    return row_name(std::get<0>(param_info.param).label, std::get<1>(param_info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RemoveTreeFaultTest,
+                         ::testing::Combine(::testing::ValuesIn(removal_rows()),
+                                            ::testing::Values(Opening::openat2,
+                                                              Opening::without_openat2)),
+                         fault_row_name);
+
+INSTANTIATE_TEST_SUITE_P(Sandboxed, RemoveTreeFaultTest,
+                         ::testing::Combine(::testing::ValuesIn(rows_that_lead_out()),
+                                            ::testing::Values(Opening::openat2_refused_enosys,
+                                                              Opening::openat2_refused_eperm)),
+                         fault_row_name);
 
 // Two entries of a directory exchanged right after that directory is listed, so that the
 // listing's types are out of date when their turn comes.
