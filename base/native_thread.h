@@ -39,6 +39,8 @@ class NativeThread {
     OwnedHandle handle_;
     friend PlatformResult<NativeThread> start_native_thread(std::function<void()>, std::size_t,
                                                             const std::string&);
+    // The POSIX starts (native_thread_posix.h) make threads on stacks of their own too.
+    friend struct NativeThreadStarts;
 };
 
 /// The largest stack size a thread is started with: the user address space of x86-64 Windows

@@ -11,13 +11,9 @@
 #include <utility>
 
 #include "base/native_thread.h"
+#include "base/native_thread_posix.h"
 
 namespace caserun {
-
-struct NativeThread::Handle {
-    pthread_t thread;
-};
-
 namespace {
 
 struct StartBlock {
@@ -35,22 +31,6 @@ std::string kernel_thread_name(const std::string& name) {
     while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
         --cut;
     return name.substr(0, cut);
-}
-
-std::size_t usable_stack_size(std::size_t requested) {
-    // PTHREAD_STACK_MIN is a run-time value (`sysconf`) on newer C libraries.
-    const auto minimum = static_cast<std::size_t>(PTHREAD_STACK_MIN);
-    std::size_t size = requested < minimum ? minimum : requested;
-    const long page = ::sysconf(_SC_PAGESIZE);
-    if (page > 0) {
-        // Rounded up without overflow: a size within a page of the largest becomes the largest
-        // whole number of pages, which no system can map either.
-        const auto page_size = static_cast<std::size_t>(page);
-        const std::size_t pages = size / page_size + (size % page_size != 0 ? 1 : 0);
-        const std::size_t most_pages = SIZE_MAX / page_size;
-        size = (pages < most_pages ? pages : most_pages) * page_size;
-    }
-    return size;
 }
 
 // A stack size the system cannot give is refused like a thread too many, on every platform.
@@ -72,6 +52,40 @@ void* thread_main(void* argument) {
 
 }  // namespace
 
+namespace posix {
+
+std::size_t usable_stack_size(std::size_t requested) {
+    // PTHREAD_STACK_MIN is a run-time value (`sysconf`) on newer C libraries.
+    const auto minimum = static_cast<std::size_t>(PTHREAD_STACK_MIN);
+    std::size_t size = requested < minimum ? minimum : requested;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    if (page > 0) {
+        const auto page_size = static_cast<std::size_t>(page);
+        const std::size_t pages = size / page_size + (size % page_size != 0 ? 1 : 0);
+        const std::size_t most_pages = SIZE_MAX / page_size;
+        size = (pages < most_pages ? pages : most_pages) * page_size;
+    }
+    return size;
+}
+
+}  // namespace posix
+
+Result<NativeThread, int> NativeThreadStarts::start(std::function<void()>& body,
+                                                    const std::string& name,
+                                                    const pthread_attr_t& attributes,
+                                                    std::function<void()> after_join) {
+    auto block = std::make_unique<StartBlock>(StartBlock{std::move(body), name});
+    pthread_t thread;
+    if (const int code = ::pthread_create(&thread, &attributes, &thread_main, block.get());
+        code != 0) {
+        body = std::move(block->body);
+        return err(code);
+    }
+    block.release();
+    return NativeThread(
+        NativeThread::OwnedHandle(new NativeThread::Handle{thread, std::move(after_join)}));
+}
+
 void NativeThread::HandleDeleter::operator()(Handle* handle) const noexcept {
     delete handle;
 }
@@ -80,7 +94,10 @@ void NativeThread::join() {
     if (!handle_)
         return;
     ::pthread_join(handle_->thread, nullptr);
+    std::function<void()> after_join = std::move(handle_->after_join);
     handle_.reset();
+    if (after_join)
+        after_join();
 }
 
 void NativeThread::detach() {
@@ -101,24 +118,22 @@ PlatformResult<NativeThread> start_native_thread(std::function<void()> body, std
     }
     if (stack_size != 0) {
         if (const int code =
-                ::pthread_attr_setstacksize(&attributes, usable_stack_size(stack_size));
+                ::pthread_attr_setstacksize(&attributes, posix::usable_stack_size(stack_size));
             code != 0) {
             ::pthread_attr_destroy(&attributes);
             return err(stack_refused(code));
         }
     }
-    auto block = std::make_unique<StartBlock>(StartBlock{std::move(body), name});
-    pthread_t thread;
-    const int code = ::pthread_create(&thread, &attributes, &thread_main, block.get());
+    Result<NativeThread, int> started = NativeThreadStarts::start(body, name, attributes, {});
     ::pthread_attr_destroy(&attributes);
+    if (started)
+        return std::move(started).value();
     // EAGAIN is how pthreads says that the process or the system has too many threads (or no
     // room for the stack); the common error table already calls it `WouldBlock`.
+    const int code = started.error();
     if (code == EINVAL && stack_size != 0)
         return err(stack_refused(code));
-    if (code != 0)
-        return err(PlatformError::from_os_code(code));
-    block.release();
-    return NativeThread(NativeThread::OwnedHandle(new NativeThread::Handle{thread}));
+    return err(PlatformError::from_os_code(code));
 }
 
 std::uint64_t current_thread_id() {

@@ -8,6 +8,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -32,10 +34,12 @@ namespace caserun {
 
 namespace {
 
-// The suite's end of the keeper's pipe, and of the pipe only the keeper writes to, which ends
-// when the keeper has; -1 when there is no keeper.
+// The suite's end of the keeper's pipe, of the pipe only the keeper writes to, which ends
+// when the keeper has, and of the pipe that wakes the keeper for goodbye; -1 when there is no
+// keeper.
 std::atomic<int> keeper_pipe{-1};
 std::atomic<int> keeper_gone{-1};
+std::atomic<int> keeper_bell{-1};
 std::atomic<bool> tree_ended{false};
 // Only a tool can have started a process the suite must end.
 std::atomic<bool> tool_started{false};
@@ -43,6 +47,11 @@ std::atomic<bool> tool_started{false};
 // A record on the keeper's pipe: a group to end (+id), one no longer to end (-id), or goodbye
 // (0). Eight bytes, so that each write is one atomic pipe write from any thread.
 using KeeperRecord = std::int64_t;
+
+// How long the keeper rests after reading records. Records written meanwhile wait in the
+// pipe, and a write to a pipe that nobody waits on wakes nobody: the keeper wakes at most this
+// often however many tools start. Goodbye and the suite's end cut the rest short.
+constexpr int keeper_rest_ms = 10;
 
 void send_to_keeper(KeeperRecord record) {
     const int pipe = keeper_pipe.load();
@@ -52,10 +61,10 @@ void send_to_keeper(KeeperRecord record) {
     (void)posix::retry_on_eintr([&] { return ::write(pipe, &record, sizeof record); });
 }
 
-// The keeper's whole life, in the forked grandchild: nothing of the suite's but its two pipe
-// ends stays open, so that it holds none of the suite's outputs (an engine waits for those to
-// close).
-[[noreturn]] void keep(int records, int gone) {
+// The keeper's whole life, in the forked grandchild: nothing of the suite's but its three
+// pipe ends stays open, so that it holds none of the suite's outputs (an engine waits for
+// those to close).
+[[noreturn]] void keep(int records, int gone, int bell) {
     ::setsid();
     (void)::prctl(PR_SET_NAME, "caserun-keeper");
     const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -63,37 +72,61 @@ void send_to_keeper(KeeperRecord record) {
         for (int stream = 0; stream < 3; ++stream)
             ::dup2(null, stream);
     }
-    // Above anything the suite had open, then on 3 and 4, and nothing else.
+    // Above anything the suite had open, then on 3, 4 and 5, and nothing else.
     const int read_end = ::fcntl(records, F_DUPFD_CLOEXEC, 1024);
     const int gone_end = ::fcntl(gone, F_DUPFD_CLOEXEC, 1024);
+    const int bell_end = ::fcntl(bell, F_DUPFD_CLOEXEC, 1024);
     ::dup3(read_end, 3, O_CLOEXEC);
     ::dup3(gone_end, 4, O_CLOEXEC);
-    ::close_range(5, ~0U, 0);
+    ::dup3(bell_end, 5, O_CLOEXEC);
+    ::close_range(6, ~0U, 0);
+    // The records are read as they are there: the keeper never waits inside a read.
+    ::fcntl(3, F_SETFL, ::fcntl(3, F_GETFL) | O_NONBLOCK);
     std::vector<KeeperRecord> groups;
-    KeeperRecord record = 0;
+    KeeperRecord batch[512];
     std::size_t have = 0;
     for (;;) {
-        const ssize_t got = posix::retry_on_eintr([&] {
-            return ::read(3, reinterpret_cast<char*>(&record) + have, sizeof record - have);
-        });
-        if (got <= 0)
-            break;
-        have += static_cast<std::size_t>(got);
-        if (have < sizeof record)
-            continue;
-        have = 0;
-        if (record == 0)
-            ::_exit(0);
-        if (record > 0) {
-            groups.push_back(record);
-        } else {
-            for (auto it = groups.begin(); it != groups.end(); ++it) {
-                if (*it == -record) {
-                    groups.erase(it);
-                    break;
+        pollfd waits[2] = {{3, POLLIN, 0}, {5, POLLIN, 0}};
+        (void)posix::retry_on_eintr([&] { return ::poll(waits, 2, -1); });
+        bool suite_gone = false;
+        for (;;) {
+            const ssize_t got = posix::retry_on_eintr([&] {
+                return ::read(3, reinterpret_cast<char*>(batch) + have, sizeof batch - have);
+            });
+            if (got == 0 || (got == -1 && errno != EAGAIN)) {
+                suite_gone = true;
+                break;
+            }
+            if (got == -1)
+                break;
+            have += static_cast<std::size_t>(got);
+            const std::size_t whole = have / sizeof(KeeperRecord);
+            for (std::size_t i = 0; i < whole; ++i) {
+                const KeeperRecord record = batch[i];
+                if (record == 0)
+                    ::_exit(0);
+                if (record > 0) {
+                    groups.push_back(record);
+                } else {
+                    for (auto it = groups.begin(); it != groups.end(); ++it) {
+                        if (*it == -record) {
+                            groups.erase(it);
+                            break;
+                        }
+                    }
                 }
             }
+            // A record cut by the pipe's capacity is kept for the next read.
+            const std::size_t rest = have - whole * sizeof(KeeperRecord);
+            std::memmove(batch, reinterpret_cast<char*>(batch) + whole * sizeof(KeeperRecord),
+                         rest);
+            have = rest;
         }
+        if (suite_gone)
+            break;
+        // Rest unless the bell rings (goodbye) or hangs up (the suite has ended).
+        pollfd bell_wait = {5, POLLIN, 0};
+        (void)posix::retry_on_eintr([&] { return ::poll(&bell_wait, 1, keeper_rest_ms); });
     }
     // The suite ended without goodbye: killed outright.
     for (const KeeperRecord group : groups)
@@ -176,11 +209,17 @@ bool has_children() {
 void keep_process_tree() {
     int records[2];
     int gone[2];
+    int bell[2];
     if (::pipe2(records, O_CLOEXEC) != 0)
         return;
     if (::pipe2(gone, O_CLOEXEC) != 0) {
         posix::close_descriptor(records[0]);
         posix::close_descriptor(records[1]);
+        return;
+    }
+    if (::pipe2(bell, O_CLOEXEC) != 0) {
+        for (const int end : {records[0], records[1], gone[0], gone[1]})
+            posix::close_descriptor(end);
         return;
     }
     // The keeper is a grandchild, left to init before the suite becomes a subreaper: it is
@@ -190,20 +229,24 @@ void keep_process_tree() {
         if (::fork() == 0) {
             posix::close_descriptor(records[1]);
             posix::close_descriptor(gone[0]);
-            keep(records[0], gone[1]);
+            posix::close_descriptor(bell[1]);
+            keep(records[0], gone[1], bell[0]);
         }
         ::_exit(0);
     }
     posix::close_descriptor(records[0]);
     posix::close_descriptor(gone[1]);
+    posix::close_descriptor(bell[0]);
     if (child != -1) {
         int status = 0;
         (void)posix::retry_on_eintr([&] { return ::waitpid(child, &status, 0); });
         keeper_pipe.store(records[1]);
         keeper_gone.store(gone[0]);
+        keeper_bell.store(bell[1]);
     } else {
         posix::close_descriptor(records[1]);
         posix::close_descriptor(gone[0]);
+        posix::close_descriptor(bell[1]);
     }
     (void)::prctl(PR_SET_CHILD_SUBREAPER, 1);
 }
@@ -238,6 +281,7 @@ void end_process_tree() {
     // and a number closed here could by then name another file.
     send_to_keeper(0);
     char byte = 0;
+    (void)posix::retry_on_eintr([&] { return ::write(keeper_bell.load(), &byte, 1); });
     while (posix::retry_on_eintr([&] { return ::read(gone, &byte, 1); }) > 0) {
     }
 }

@@ -32,8 +32,9 @@ PlatformResult<NativePipe> create_pipe(StandardStream stream) {
     }
     const NativePipe pipe = stream == StandardStream::input ? NativePipe{ends[1], ends[0]}
                                                             : NativePipe{ends[0], ends[1]};
-    // The suite drains and feeds its ends from one poll loop, so they never block; the tool's
-    // end stays blocking, as a tool expects of its standard streams.
+    // The suite drains and feeds its ends from a poll loop (a large output from a reader
+    // thread's own), so they never block; the tool's end stays blocking, as a tool expects of
+    // its standard streams.
     const int suite_end = static_cast<int>(pipe.suite_end);
     if (posix::retry_on_eintr([&] { return ::fcntl(suite_end, F_SETFL, O_NONBLOCK); }) == -1) {
         PlatformError failed = PlatformError::last_os_error();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/case_record.h"
+#include "base/kept_stack.h"
 #include "base/run_stop.h"
 #include "runner/abort_catching.h"
 #include "runner/abort_report.h"
@@ -101,7 +102,7 @@ std::optional<RunningCase> start_case(const RunConfig& config, bool force_ignore
     std::string name(descriptor.name);
     if (!overrides::refuse_case_threads()) {
         auto aborted_after_send = std::make_shared<std::atomic<bool>>(false);
-        PlatformResult<NativeThread> thread = start_native_thread(
+        PlatformResult<NativeThread> thread = start_native_thread_on_kept_stack(
             [run, name, aborted_after_send] {
                 set_current_thread_name(name);
                 aborted_after_send->store(run_case_here(run));

@@ -34,6 +34,14 @@ class Channel {
         return pop_front();
     }
 
+    /// The next value if one is queued, without waiting.
+    std::optional<T> try_receive() {
+        const std::lock_guard<std::mutex> guard(mutex_);
+        if (queue_.empty())
+            return std::nullopt;
+        return pop_front();
+    }
+
     /// The next value, or nothing once `deadline` has passed without one or the channel is
     /// interrupted (a deadline in the past only takes a value that is already there).
     std::optional<T> receive_until(std::chrono::steady_clock::time_point deadline) {

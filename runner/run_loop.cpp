@@ -50,8 +50,10 @@ PlatformResult<void> run_serial(const RunConfig& config, std::vector<CaseDescrip
         CASERUN_TRY(sink.case_start(selected[number]));
         std::optional<RunningCase> running =
             start_case(config, !config.run_cases, number, selected[number], channel);
-        std::optional<CaseMessage> message = channel->receive_unless_interrupted();
+        // A case thread sends before it ends, so once it is joined its message is there (or
+        // none comes): the loop waits once per case, not for the message and then the end.
         const bool aborted_after_send = running && running->join();
+        std::optional<CaseMessage> message = channel->try_receive();
         // After a stop the case's result means nothing: it was cut short.
         if (!message || run_stop_requested())
             break;
