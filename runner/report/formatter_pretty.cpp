@@ -45,9 +45,6 @@ class PrettyFormatter final : public ReportFormatter {
     PlatformResult<void> case_result(const CaseDescriptor& descriptor, const CaseResult& result,
                                      std::optional<std::chrono::nanoseconds> exec_time,
                                      std::string_view, const RunTally&) override {
-        // Without colour operations the line goes out in one write.
-        if (!options_.colour || !out_.is_terminal_writer())
-            return write_plain(out_, plain_result_text(descriptor, result, exec_time));
         // Serial runs wrote the name fragment at `case_start`; parallel ones finish out of order.
         if (options_.multi_threaded) {
             if (auto written = write_plain(out_, case_name_fragment(descriptor.name)); !written) {
@@ -66,40 +63,20 @@ class PrettyFormatter final : public ReportFormatter {
     }
 
   private:
-    // What the writes below put out when there are no colour operations.
-    std::string plain_result_text(const CaseDescriptor& descriptor, const CaseResult& result,
-                                  std::optional<std::chrono::nanoseconds> exec_time) const {
-        std::string text =
-            options_.multi_threaded ? case_name_fragment(descriptor.name) : std::string();
-        text += result_word(result);
-        if (options_.time_limits && exec_time)
-            text += " <" + fixed_seconds_text(*exec_time, 3) + ">";
-        text += '\n';
-        return text;
-    }
-
-    static std::string_view result_word(const CaseResult& result) {
+    PlatformResult<void> write_result_word(const CaseResult& result) {
         switch (result.kind) {
             case CaseResult::Kind::ok:
-                return "ok";
+                return write_coloured(out_, options_.colour, "ok", colour_green);
             case CaseResult::Kind::failed:
             case CaseResult::Kind::failed_with_message:
-                return "FAILED";
+                return write_coloured(out_, options_.colour, "FAILED", colour_red);
             case CaseResult::Kind::ignored:
-                return "ignored";
+                return write_coloured(out_, options_.colour, "ignored", colour_yellow);
             case CaseResult::Kind::failed_time_limit:
-                return "FAILED (time limit exceeded)";
+                return write_coloured(out_, options_.colour, "FAILED (time limit exceeded)",
+                                      colour_red);
         }
         return {};
-    }
-
-    PlatformResult<void> write_result_word(const CaseResult& result) {
-        int colour = colour_red;
-        if (result.kind == CaseResult::Kind::ok)
-            colour = colour_green;
-        else if (result.kind == CaseResult::Kind::ignored)
-            colour = colour_yellow;
-        return write_coloured(out_, options_.colour, result_word(result), colour);
     }
 
     PlatformResult<void> write_time_suffix(const CaseDescriptor& descriptor,

@@ -63,15 +63,13 @@ TEST(PrettyFormatter, NoColourOperationsWithoutTheFlagOrWithoutATerminalWriter) 
     }
 }
 
-// The name of a serial run's case is out before the case runs, so that a case that hangs or
-// ends the process shows; a result line goes out whole, in one write.
 TEST(PrettyFormatter, SerialRunsWriteTheNameAtStartAndParallelRunsWithTheResult) {
     std::string serial;
     RecordingWriter serial_out(serial, RecordingWriter::Options().marking_flushes());
     auto serial_formatter = make_pretty_formatter(serial_out, options(false, false));
     ASSERT_TRUE(serial_formatter->case_start(case_alpha));
     ASSERT_TRUE(serial_formatter->case_result(case_alpha, CaseResult{}, std::nullopt, "", {}));
-    EXPECT_EQ(serial, "test alpha ... [flush]ok\n[flush]");
+    EXPECT_EQ(serial, "test alpha ... [flush]ok[flush]\n[flush]");
 
     std::string parallel;
     RecordingWriter parallel_out(parallel, RecordingWriter::Options().marking_flushes());
@@ -81,7 +79,8 @@ TEST(PrettyFormatter, SerialRunsWriteTheNameAtStartAndParallelRunsWithTheResult)
     EXPECT_EQ(parallel, "");
     ASSERT_TRUE(parallel_formatter->case_result(case_beta, CaseResult{}, std::nullopt, "", {}));
     ASSERT_TRUE(parallel_formatter->case_result(case_alpha, CaseResult{}, std::nullopt, "", {}));
-    EXPECT_EQ(parallel, "test beta ... ok\n[flush]test alpha ... ok\n[flush]");
+    EXPECT_EQ(parallel,
+              "test beta ... [flush]ok[flush]\n[flush]test alpha ... [flush]ok[flush]\n[flush]");
 }
 
 struct SuffixCase {
