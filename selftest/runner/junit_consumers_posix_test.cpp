@@ -11,8 +11,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "base/environment.h"
 #include "runner/report/report_file.h"
@@ -297,13 +300,34 @@ TEST_F(JunitConsumers, TheJenkinsXunitSchemaChecksPass) {
     EXPECT_EQ(refusing.status, 1u);
 }
 
-// Killed while a slow tool double runs, the suite leaves no file under the JUnit file's name.
+// Whether process `id` still runs (a zombie has ended).
+bool still_runs(pid_t id) {
+    std::ifstream stat("/proc/" + std::to_string(id) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t after_name = text.rfind(") ");
+    return after_name != std::string::npos && after_name + 2 < text.size() &&
+           text[after_name + 2] != 'Z' && text[after_name + 2] != 'X';
+}
+
+// The ids of the doubles that have started, from the files they write in `directory`.
+std::vector<pid_t> started_doubles(const std::filesystem::path& directory) {
+    std::vector<pid_t> ids;
+    for (const std::filesystem::directory_entry& entry :
+         std::filesystem::directory_iterator(directory)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with("."))
+            ids.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return ids;
+}
+
+// Killed while slow tool doubles run, the suite leaves no file under the JUnit file's name.
 // What a killed suite cannot remove (its homes, the temporary) lies in the test's own folder.
 TEST(JunitFileKilledRun, LeavesNoFileUnderTheName) {
     ToolFiles files;
     std::filesystem::create_directories(files.path("tmp"));
+    std::filesystem::create_directories(files.path("pids"));
     const std::string target = files.path("killed.xml");
-    const std::string started = files.path("started");
     std::vector<std::string> variables;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         if (std::string_view(*entry).rfind("TMPDIR=", 0) != 0)
@@ -311,8 +335,8 @@ TEST(JunitFileKilledRun, LeavesNoFileUnderTheName) {
     }
     for (const std::string& variable :
          {"CASERUN_JUNIT_FILE=" + target, "TMPDIR=" + files.path("tmp"),
-          "CASERUN_BIN_vorn=" + helper_program("tool_double"), "DOUBLE_RECORD=" + started,
-          std::string("DOUBLE_SLEEP_MS=2000")}) {
+          "CASERUN_BIN_vorn=" + helper_program("tool_double"),
+          "DOUBLE_PID_DIR=" + files.path("pids"), std::string("DOUBLE_SLEEP_MS=2000")}) {
         variables.push_back(variable);
     }
     std::vector<char*> environment;
@@ -324,8 +348,10 @@ TEST(JunitFileKilledRun, LeavesNoFileUnderTheName) {
     pid_t suite = 0;
     ASSERT_EQ(
         ::posix_spawn(&suite, program.c_str(), nullptr, nullptr, arguments, environment.data()), 0);
-    // The double writes its record before it sleeps: from then on the run is under way.
-    while (!std::filesystem::exists(started))
+    // Each of the three cases' doubles writes its file before it sleeps. Killed once all three
+    // run, the suite has handed each to its keeper, which ends them; the test's folder goes
+    // only after they have, or a late one would write into it again.
+    while (started_doubles(files.path("pids")).size() < 3)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(::kill(suite, SIGKILL), 0);
     int status = 0;
@@ -333,6 +359,10 @@ TEST(JunitFileKilledRun, LeavesNoFileUnderTheName) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     EXPECT_FALSE(std::filesystem::exists(target));
     EXPECT_TRUE(std::filesystem::exists(target + "." + std::to_string(suite) + ".tmp"));
+    for (const pid_t double_id : started_doubles(files.path("pids"))) {
+        while (still_runs(double_id))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 }  // namespace
