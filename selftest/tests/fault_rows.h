@@ -4,6 +4,7 @@
 // only it can bring about and knows how to start, limit and inspect the suite there.
 
 #include <cstddef>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -75,7 +76,11 @@ struct FaultRow {
     int first_signal = 0;
     int second_signal = 0;
     bool real_tool = false;
+    // What the suite prints on standard output. A row whose report is large names how to make
+    // it instead (`make_expected_stdout`): the report is made when the row runs and freed when
+    // it ends, so that listing the tests or running another row holds none of it.
     std::string expected_stdout;
+    std::function<std::string()> make_expected_stdout;
     std::string expected_stderr;
     // Either an exit code or the signal that ended the suite.
     int exit_code = -1;
@@ -109,6 +114,11 @@ struct FaultRow {
 // Shows a row by its label in test messages.
 inline void PrintTo(const FaultRow& row, std::ostream* out) {
     *out << row.label;
+}
+
+/// What the row expects on standard output, made now if it is large.
+inline std::string expected_stdout_of(const FaultRow& row) {
+    return row.make_expected_stdout ? row.make_expected_stdout() : row.expected_stdout;
 }
 
 inline FaultRow make_row(std::string label, std::vector<std::string> args, FaultSettings env = {}) {
@@ -152,10 +162,11 @@ inline std::string failed_one(const std::string& name, const std::string& block,
 }
 
 /// The settings and the report of the stdin case against a tool that writes `size` bytes of
-/// 0xFF to each output and exits with 3: every byte shown as U+FFFD.
+/// 0xFF to each output and exits with 3: every byte shown as U+FFFD. The report, three times
+/// `size` twice over, is made only when the row runs.
 struct NonTextFailure {
     FaultSettings env;
-    std::string expected_stdout;
+    std::function<std::string()> make_expected_stdout;
 };
 
 inline NonTextFailure non_text_failure(std::size_t size) {
@@ -165,17 +176,19 @@ inline NonTextFailure non_text_failure(std::size_t size) {
                {"DOUBLE_FILL_HEX", "ff"},
                {"DOUBLE_EXIT_CODE", "3"},
                {"DOUBLE_SLEEP_MS", "0"}};
-    std::string replaced;
-    replaced.reserve(3 * size);
-    for (std::size_t i = 0; i < size; ++i)
-        replaced += "\xEF\xBF\xBD";
-    row.expected_stdout =
-        "\nrunning 1 test\n" +
-        failed_one("stdin_body_accepted",
-                   panic_block("stdin_body_accepted", "fail(\"expected success",
-                               "expected success; status=ExitStatus(ExitStatus(3)) stdout=" +
-                                   replaced + " stderr=" + replaced),
-                   2);
+    row.make_expected_stdout = [size] {
+        std::string replaced;
+        replaced.reserve(3 * size);
+        for (std::size_t i = 0; i < size; ++i)
+            replaced += "\xEF\xBF\xBD";
+        return "\nrunning 1 test\n" +
+               failed_one("stdin_body_accepted",
+                          panic_block("stdin_body_accepted", "fail(\"expected success",
+                                      "expected success; status=ExitStatus(ExitStatus(3)) "
+                                      "stdout=" +
+                                          replaced + " stderr=" + replaced),
+                          2);
+    };
     return row;
 }
 
@@ -225,15 +238,17 @@ inline std::vector<FaultRow> shared_fault_rows(const PlatformFaults& platform) {
                                  {"DOUBLE_SLEEP_MS", "0"},
                                  {"DOUBLE_STDOUT_COUNT", std::to_string(platform.large_output)}});
         row.hostile = Hostile::non_blocking_report;
-        row.expected_stdout =
-            "\nrunning 1 test\n" +
-            failed_one("stdin_body_accepted",
+        row.make_expected_stdout = [size = platform.large_output] {
+            return "\nrunning 1 test\n" +
+                   failed_one(
+                       "stdin_body_accepted",
                        panic_block("stdin_body_accepted", "fail(\"expected success",
-                                   "expected success; status=ExitStatus(ExitStatus(1)) stdout=" +
-                                       decode_utf8_lossy(
-                                           tool_double::filler_bytes(platform.large_output, 0)) +
+                                   "expected success; status=ExitStatus(ExitStatus(1)) "
+                                   "stdout=" +
+                                       decode_utf8_lossy(tool_double::filler_bytes(size, 0)) +
                                        " stderr="),
                        2);
+        };
         row.exit_code = 101;
         rows.push_back(row);
     }
@@ -297,7 +312,7 @@ inline std::vector<FaultRow> shared_fault_rows(const PlatformFaults& platform) {
         NonTextFailure failure = non_text_failure(platform.large_non_text_output);
         FaultRow row = make_row("LargeOutputThatIsNotTextInAFailure",
                                 {"--test-threads", "1", "stdin"}, std::move(failure.env));
-        row.expected_stdout = std::move(failure.expected_stdout);
+        row.make_expected_stdout = std::move(failure.make_expected_stdout);
         row.exit_code = 101;
         rows.push_back(row);
     }

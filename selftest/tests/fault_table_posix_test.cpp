@@ -429,7 +429,7 @@ std::vector<FaultRow> fault_rows() {
         FaultRow row = make_row("NonTextOutputInAFailureUnderAMemoryLimit",
                                 {"--test-threads", "1", "stdin"}, std::move(failure.env));
         row.hostile = Hostile::memory_limit;
-        row.expected_stdout = std::move(failure.expected_stdout);
+        row.make_expected_stdout = std::move(failure.make_expected_stdout);
         row.exit_code = 101;
         rows.push_back(row);
     }
@@ -907,9 +907,12 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
     // An interrupt as the first file is made may come before the run starts or after.
     const bool either_start =
         row.hostile == Hostile::interrupt_at_the_first_file && out_text == running_three;
-    EXPECT_TRUE(either_start || same_bytes(out_text, row.expected_stdout))
-        << out_text.substr(0, 2000) << "\n--- expected ---\n"
-        << row.expected_stdout.substr(0, 2000);
+    {
+        const std::string expected_stdout = expected_stdout_of(row);
+        EXPECT_TRUE(either_start || same_bytes(out_text, expected_stdout))
+            << out_text.substr(0, 2000) << "\n--- expected ---\n"
+            << expected_stdout.substr(0, 2000);
+    }
     EXPECT_EQ(error_text, row.expected_stderr);
     const bool ends_outright = row.ends_at_once || row.hostile == Hostile::kill_suite ||
                                row.hostile == Hostile::kill_suite_group;

@@ -283,9 +283,12 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
         CloseHandle(job);
 
     EXPECT_EQ(status, static_cast<DWORD>(row.exit_code));
-    EXPECT_TRUE(same_bytes(out_text, row.expected_stdout))
-        << out_text.substr(0, 2000) << "\n--- expected ---\n"
-        << row.expected_stdout.substr(0, 2000);
+    {
+        const std::string expected_stdout = expected_stdout_of(row);
+        EXPECT_TRUE(same_bytes(out_text, expected_stdout))
+            << out_text.substr(0, 2000) << "\n--- expected ---\n"
+            << expected_stdout.substr(0, 2000);
+    }
     EXPECT_EQ(error_text, row.expected_stderr);
     // A suite ended outright cannot remove its homes; the test's own folder goes with them.
     if (row.hostile != Hostile::kill_suite)
