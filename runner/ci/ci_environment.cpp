@@ -14,6 +14,7 @@ constexpr std::string_view own_total_variable = "CASERUN_TOTAL_SHARDS";
 constexpr std::string_view own_index_variable = "CASERUN_SHARD_INDEX";
 constexpr std::string_view engine_total_variable = "TEST_TOTAL_SHARDS";
 constexpr std::string_view engine_index_variable = "TEST_SHARD_INDEX";
+constexpr std::string_view junit_locations_variable = "CASERUN_JUNIT_LOCATIONS";
 
 std::optional<std::string> non_empty(const VariableLookup& lookup, std::string_view name) {
     std::optional<std::string> value = lookup(name);
@@ -122,6 +123,20 @@ Result<CiSettings, std::string> read_ci_settings(const VariableLookup& lookup) {
     if (!suite_name)
         return err(suite_name.error());
     settings.junit_suite_name = *suite_name;
+    Result<std::optional<std::string>, std::string> locations =
+        non_empty_text(lookup, junit_locations_variable);
+    if (!locations)
+        return err(locations.error());
+    if (const std::optional<std::string>& asked = *locations) {
+        if (*asked != "0" && *asked != "1") {
+            return err(std::string(junit_locations_variable) + " is `" + *asked +
+                       "`, should be 0 or 1");
+        }
+        settings.junit_locations = *asked == "1";
+    } else {
+        settings.junit_locations = non_empty(lookup, "GITLAB_CI").has_value() ||
+                                   non_empty(lookup, "GITHUB_ACTIONS").has_value();
+    }
 
     Result<std::optional<nanoseconds>, std::string> tool =
         seconds_variable(lookup, "CASERUN_TOOL_TIMEOUT");

@@ -27,6 +27,10 @@ struct CiSettings {
     std::optional<std::string> junit_file;
     /// `CASERUN_JUNIT_SUITE`: the suite name in the JUnit file.
     std::optional<std::string> junit_suite_name;
+    /// Whether the JUnit file's cases carry `file` and `line`: `CASERUN_JUNIT_LOCATIONS` ("1"
+    /// or "0"), else on where a reader that links them runs (`GITLAB_CI`, `GITHUB_ACTIONS`).
+    /// Off elsewhere, since the Jenkins xUnit schema refuses them.
+    bool junit_locations = false;
     /// `CASERUN_TOOL_TIMEOUT`: the bound of each tool run (zero: none).
     std::optional<std::chrono::nanoseconds> tool_timeout;
     /// `TEST_TIMEOUT`: the engine's bound of the whole suite (zero: none).

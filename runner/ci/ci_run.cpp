@@ -49,7 +49,7 @@ Result<std::unique_ptr<CiRun>, std::string> CiRun::start(RunConfig& config,
         // A CI job names a results folder that nothing has made yet.
         make_missing_folders(*read.junit_file);
         PlatformResult<std::unique_ptr<JunitFile>> junit =
-            JunitFile::create(*read.junit_file, std::move(suite));
+            JunitFile::create(*read.junit_file, std::move(suite), read.junit_locations);
         if (!junit) {
             return err(file_error("cannot write the JUnit file", *read.junit_file, junit.error()));
         }

@@ -6,7 +6,6 @@
 #include "base/environment.h"
 #include "base/output_target.h"
 #include "runner/abort_report.h"
-#include "runner/report/json_text.h"
 #include "runner/report/report_file.h"
 #include "runner/report/xml_text.h"
 
@@ -36,11 +35,6 @@ std::string attribute(std::string_view name, std::string_view value) {
     return " " + std::string(name) + "=\"" + xml_attribute_value(value) + '"';
 }
 
-// Seconds as the shortest real that reads back ("0.012", "3"), without a unit.
-std::string real_seconds_text(std::chrono::nanoseconds time) {
-    return real_text(seconds_of(time));
-}
-
 // The Jenkins xUnit schema knows no `skipped` on `<testsuites>`; the suite below carries it.
 std::string count_attributes(const Counts& counts, std::chrono::nanoseconds time,
                              bool with_skipped) {
@@ -49,7 +43,7 @@ std::string count_attributes(const Counts& counts, std::chrono::nanoseconds time
                              attribute("errors", "0");
     if (with_skipped)
         attributes += attribute("skipped", std::to_string(counts.skipped));
-    return attributes + attribute("time", real_seconds_text(time));
+    return attributes + attribute("time", junit_seconds_text(time));
 }
 
 std::string_view first_line(std::string_view text) {
@@ -113,14 +107,16 @@ std::string skipped_element(const JunitFileCase& completed) {
     return "      <skipped/>\n";
 }
 
-std::string testcase_element(const JunitFileCase& completed, std::string_view suite_name) {
+std::string testcase_element(const JunitFileCase& completed, const JunitFileSuite& suite) {
     // `file` and `line` lead annotators to the case's source; a case that never ran has no time.
-    std::string element = "    <testcase" + attribute("classname", suite_name) +
-                          attribute("name", completed.descriptor->name) +
-                          attribute("file", completed.descriptor->source_path) +
-                          attribute("line", std::to_string(completed.descriptor->start_line));
+    std::string element = "    <testcase" + attribute("classname", suite.name) +
+                          attribute("name", completed.descriptor->name);
+    if (suite.locations) {
+        element += attribute("file", junit_source_file(completed.descriptor->source_path)) +
+                   attribute("line", std::to_string(completed.descriptor->start_line));
+    }
     if (completed.time)
-        element += attribute("time", real_seconds_text(*completed.time));
+        element += attribute("time", junit_seconds_text(*completed.time));
     const SplitOutput split = completed.result.counts_as_failed()
                                   ? split_abort_report(completed.output)
                                   : SplitOutput{completed.output, {}};
@@ -153,6 +149,25 @@ std::string properties_element(const std::vector<JunitFileCase>& cases) {
 
 }  // namespace
 
+std::string junit_seconds_text(std::chrono::nanoseconds time) {
+    const std::int64_t milliseconds = (time.count() + 500'000) / 1'000'000;
+    std::string text = std::to_string(milliseconds / 1000);
+    const std::int64_t fraction = milliseconds % 1000;
+    if (fraction == 0)
+        return text;
+    std::string digits = std::to_string(fraction);
+    digits.insert(0, 3 - digits.size(), '0');
+    while (digits.ends_with('0'))
+        digits.pop_back();
+    return text + "." + digits;
+}
+
+std::string junit_source_file(std::string_view source_path) {
+    std::string file(source_path);
+    std::replace(file.begin(), file.end(), '\\', '/');
+    return file;
+}
+
 std::string junit_file_document(const JunitFileSuite& suite,
                                 const std::vector<JunitFileCase>& cases) {
     const Counts counts = count(cases);
@@ -165,7 +180,7 @@ std::string junit_file_document(const JunitFileSuite& suite,
                 ">\n";
     document += properties_element(cases);
     for (const JunitFileCase& completed : cases)
-        document += testcase_element(completed, suite.name);
+        document += testcase_element(completed, suite);
     document += "  </testsuite>\n</testsuites>\n";
     return document;
 }
@@ -210,7 +225,8 @@ SplitOutput split_abort_report(std::string_view output) {
 }
 
 PlatformResult<std::unique_ptr<JunitFile>> JunitFile::create(const std::string& path,
-                                                             std::string suite_name) {
+                                                             std::string suite_name,
+                                                             bool locations) {
     std::unique_ptr<JunitFile> junit(new JunitFile());
     if (output_target(path) == OutputTarget::in_place) {
         junit->in_place_ = path;
@@ -223,6 +239,7 @@ PlatformResult<std::unique_ptr<JunitFile>> JunitFile::create(const std::string& 
     junit->suite_.name = std::move(suite_name);
     junit->suite_.hostname = host_name();
     junit->suite_.timestamp = utc_timestamp(std::chrono::system_clock::now());
+    junit->suite_.locations = locations;
     return junit;
 }
 

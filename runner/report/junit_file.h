@@ -36,7 +36,18 @@ struct JunitFileSuite {
     /// ISO 8601 in UTC, as `utc_timestamp` writes it.
     std::string timestamp;
     std::chrono::nanoseconds time{0};
+    /// Whether each case names its source file and line (`file`, `line`), which GitLab and
+    /// the annotators link; the Jenkins xUnit schema allows neither.
+    bool locations = false;
 };
+
+/// Seconds with at most three decimals, rounded to the millisecond, without trailing zeros
+/// ("0.012", "1.5", "3"): the Jenkins xUnit schema allows no more.
+std::string junit_seconds_text(std::chrono::nanoseconds time);
+
+/// The source path as the readers that link it take it: relative to the source root, with
+/// `/` between its components on every platform.
+std::string junit_source_file(std::string_view source_path);
 
 /// The whole document, with its cases in the order given.
 std::string junit_file_document(const JunitFileSuite& suite,
@@ -61,9 +72,10 @@ SplitOutput split_abort_report(std::string_view output);
 class JunitFile {
   public:
     /// Prepares `path` (see `ReportFile::create`) for the run of suite `suite_name`, which
-    /// starts now.
+    /// starts now; `locations` as in `JunitFileSuite`.
     static PlatformResult<std::unique_ptr<JunitFile>> create(const std::string& path,
-                                                             std::string suite_name);
+                                                             std::string suite_name,
+                                                             bool locations);
     ~JunitFile();
 
     void add(JunitFileCase completed);

@@ -108,13 +108,18 @@ class JunitConsumers : public ::testing::Test {
         intake.arguments = {"--exact", "stdin_body_accepted"};
         set_env(intake, "CASERUN_BIN_vorn", helper_program("tool_double"));
         set_env(intake, "CASERUN_JUNIT_FILE", intake_path());
+        // The readers that link a case to its source run on GitLab or GitHub Actions.
+        set_env(intake, "GITLAB_CI", "true");
+        set_env(intake, "CASERUN_JUNIT_LOCATIONS", "");
         set_env(intake, "DOUBLE_EXIT_CODE", "1");
         set_env(intake, "DOUBLE_STDOUT_HEX", tool_double::to_hex("one line\n"));
         set_env(intake, "DOUBLE_STDERR_HEX", tool_double::to_hex("NO-MARKER\nsecond\n"));
         ASSERT_EQ(run_or_fail(intake).status, 101u);
-        const SuiteRun failing = run_sample(
-            {"--exact", "fails_with_message", "passes", "prints_then_passes"},
-            {{"CASERUN_JUNIT_FILE", failing_path()}, {"CASERUN_JUNIT_SUITE", "build_a"}});
+        const SuiteRun failing =
+            run_sample({"--exact", "fails_with_message", "passes", "prints_then_passes"},
+                       {{"CASERUN_JUNIT_FILE", failing_path()},
+                        {"CASERUN_JUNIT_SUITE", "build_a"},
+                        {"CASERUN_JUNIT_LOCATIONS", "1"}});
         ASSERT_EQ(failing.status, 101u) << failing.err;
         const SuiteRun passing =
             run_sample({"--exact", "passes"},
@@ -268,36 +273,96 @@ TEST_F(JunitConsumers, XunitViewerShowsTheFailure) {
         << intake.stdout_bytes;
 }
 
-// The checks of the Jenkins xUnit plugin's JUnit schema (selftest/support/junit_schema_check.py)
-// pass for every document, and refuse what the schema refuses.
-TEST_F(JunitConsumers, TheJenkinsXunitSchemaChecksPass) {
-    if (!std::filesystem::exists("/usr/bin/python3"))
-        GTEST_SKIP() << "python3 is not installed";
-    const std::string checker =
-        join(join(join(source_dir(), "selftest"), "support"), "junit_schema_check.py");
-    const CapturedRun checked =
-        run_program("/usr/bin/python3",
-                    {checker, failing_path(), passing_path(), intake_path(), ignored_path()});
-    EXPECT_EQ(checked.stdout_bytes, "");
-    EXPECT_EQ(checked.status, 0u) << checked.stderr_bytes;
-    // A case that never ran has no time.
-    const std::string ignored = read_whole_file(ignored_path());
-    const std::size_t element =
-        ignored.find("<testcase classname=\"sample_suite\" name=\"ignored_case\"");
-    ASSERT_NE(element, std::string::npos) << ignored;
-    EXPECT_EQ(ignored.substr(element, ignored.find('>', element) - element).find(" time="),
-              std::string::npos)
-        << ignored;
+// The released schema of the Jenkins xUnit plugin (3.1.6, MIT licence, kept as it was
+// published), which the plugin validates every JUnit file against before it reads it.
+std::string xunit_schema() {
+    return join(join(join(source_dir(), "selftest"), "support"), "xunit-plugin-3.1.6-junit-10.xsd");
+}
 
-    const std::string refused = files_.path("refused.xml");
-    std::ofstream(refused) << "<testsuites skipped=\"0\"><testsuite name=\"s\" tests=\"0\">"
-                              "<testcase name=\"c\"><properties/></testcase></testsuite>"
-                              "</testsuites>\n";
-    const CapturedRun refusing = run_program("/usr/bin/python3", {checker, refused});
-    EXPECT_EQ(refusing.stdout_bytes,
-              refused + ": attribute `skipped` is not allowed on <testsuites>\n" + refused +
-                  ":s/testcase[c]: <properties> may not stand in <testcase>\n");
-    EXPECT_EQ(refusing.status, 1u);
+// The documents a CI job gets by default, validated as the plugin does, with xmllint and the
+// schema: the sample suite's passing, failing and ignored cases with their real times, a case
+// over its time limit, and the alarm-intake suite against the bundled vorn.
+class JenkinsXunitSchema : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::filesystem::exists("/usr/bin/xmllint"))
+            GTEST_SKIP() << "xmllint is not installed (Debian package libxml2-utils)";
+        // An empty SAMPLE_FIXED_DURATION_MS leaves the times real, to the nanosecond.
+        const SuiteRun real_times =
+            run_sample({"--exact", "passes", "fails_with_message", "prints_then_fails",
+                        "prints_then_passes", "ignored_case"},
+                       {{"XML_OUTPUT_FILE", real_times_path()}, {"SAMPLE_FIXED_DURATION_MS", ""}});
+        ASSERT_EQ(real_times.status, 101u) << real_times.err;
+        const SuiteRun timed_out = run_sample(
+            {"-Z", "unstable-options", "--ensure-time", "--exact", "passes"},
+            {{"CASERUN_JUNIT_FILE", timed_out_path()}, {"SAMPLE_FIXED_DURATION_MS", "1200"}});
+        ASSERT_EQ(timed_out.status, 101u) << timed_out.err;
+        LaunchDescription suite;
+        suite.program = suite_program();
+        set_env(suite, "CASERUN_BIN_vorn", vorn_program());
+        set_env(suite, "CASERUN_JUNIT_FILE", suite_path());
+        for (const char* name : {"CASERUN_JUNIT_LOCATIONS", "GITLAB_CI", "GITHUB_ACTIONS",
+                                 "CASERUN_TOTAL_SHARDS", "CASERUN_SHARD_INDEX", "TEST_TOTAL_SHARDS",
+                                 "TEST_SHARD_INDEX", "TESTBRIDGE_TEST_ONLY"}) {
+            set_env(suite, name, "");
+        }
+        const CapturedRun ran = run_or_fail(suite);
+        ASSERT_EQ(ran.status, 0u) << ran.stdout_bytes << ran.stderr_bytes;
+    }
+    std::string real_times_path() const { return files_.path("real.xml"); }
+    std::string timed_out_path() const { return files_.path("timed_out.xml"); }
+    std::string suite_path() const { return files_.path("suite.xml"); }
+    ToolFiles files_;
+};
+
+TEST_F(JenkinsXunitSchema, ValidatesTheDefaultDocumentOfEveryKindOfResult) {
+    const std::string real_times = read_whole_file(real_times_path());
+    for (const char* part : {"name=\"passes\" time=\"", "<failure message=\"expected 42, got 41\"",
+                             "<skipped message=\"waiting for a fix\"/>"}) {
+        EXPECT_NE(real_times.find(part), std::string::npos) << part << "\n" << real_times;
+    }
+    EXPECT_NE(read_whole_file(timed_out_path())
+                  .find("<testcase classname=\"sample_suite\" name=\"passes\" time=\"1.2\">\n"
+                        "      <failure message=\"time limit exceeded\" type=\"timeout\"/>\n"),
+              std::string::npos)
+        << read_whole_file(timed_out_path());
+    EXPECT_NE(read_whole_file(suite_path()).find("tests=\"3\" failures=\"0\""), std::string::npos)
+        << read_whole_file(suite_path());
+
+    const CapturedRun checked = run_program(
+        "/usr/bin/xmllint",
+        {"--noout", "--schema", xunit_schema(), real_times_path(), timed_out_path(), suite_path()});
+    EXPECT_EQ(checked.stderr_bytes, real_times_path() + " validates\n" + timed_out_path() +
+                                        " validates\n" + suite_path() + " validates\n");
+    EXPECT_EQ(checked.status, 0u);
+
+    // A case that never ran has no time.
+    const std::size_t element =
+        real_times.find("<testcase classname=\"sample_suite\" name=\"ignored_case\"");
+    ASSERT_NE(element, std::string::npos) << real_times;
+    EXPECT_EQ(real_times.substr(element, real_times.find('>', element) - element).find(" time="),
+              std::string::npos)
+        << real_times;
+}
+
+// The locations that GitLab and the annotators read are what the schema refuses, so they come
+// only where those readers run or when asked for; the check itself does refuse them.
+TEST_F(JenkinsXunitSchema, RefusesTheLocationsOfTheOtherReaders) {
+    const std::string located = files_.path("located.xml");
+    const SuiteRun run = run_sample({"--exact", "passes"},
+                                    {{"XML_OUTPUT_FILE", located}, {"GITHUB_ACTIONS", "true"}});
+    ASSERT_EQ(run.status, 0u) << run.err;
+    const CapturedRun checked =
+        run_program("/usr/bin/xmllint", {"--noout", "--schema", xunit_schema(), located});
+    EXPECT_EQ(checked.stderr_bytes,
+              located +
+                  ":4: element testcase: Schemas validity error : Element 'testcase', attribute "
+                  "'file': The attribute 'file' is not allowed.\n" +
+                  located +
+                  ":4: element testcase: Schemas validity error : Element 'testcase', attribute "
+                  "'line': The attribute 'line' is not allowed.\n" +
+                  located + " fails to validate\n");
+    EXPECT_EQ(checked.status, 3u);
 }
 
 // Whether process `id` still runs (a zombie has ended).

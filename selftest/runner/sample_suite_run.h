@@ -45,7 +45,7 @@ inline SuiteRun run_suite(std::string_view program, const std::vector<std::strin
          {"TEST_TOTAL_SHARDS", "TEST_SHARD_INDEX", "CASERUN_TOTAL_SHARDS", "CASERUN_SHARD_INDEX",
           "TEST_SHARD_STATUS_FILE", "TESTBRIDGE_TEST_ONLY", "TEST_PREMATURE_EXIT_FILE",
           "XML_OUTPUT_FILE", "CASERUN_JUNIT_FILE", "CASERUN_JUNIT_SUITE", "CASERUN_TOOL_TIMEOUT",
-          "TEST_TIMEOUT"}) {
+          "TEST_TIMEOUT", "CASERUN_JUNIT_LOCATIONS", "GITLAB_CI", "GITHUB_ACTIONS"}) {
         description.environment.set(name, "");
     }
     for (const auto& [name, value] : env)

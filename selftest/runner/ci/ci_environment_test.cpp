@@ -130,6 +130,34 @@ TEST(CiSettings, FilesFilterAndSuiteName) {
               "engine.xml");
 }
 
+// Where the JUnit file's cases name their file and line: where GitLab or GitHub Actions runs
+// the job, or when our variable asks; it decides over the engines' own.
+TEST(CiSettings, JunitLocations) {
+    struct Row {
+        Variables variables;
+        bool locations;
+    };
+    const std::vector<Row> table = {
+        {{}, false},
+        {{{"GITLAB_CI", "true"}}, true},
+        {{{"GITHUB_ACTIONS", "true"}}, true},
+        {{{"GITLAB_CI", ""}, {"GITHUB_ACTIONS", ""}}, false},
+        {{{"CASERUN_JUNIT_LOCATIONS", "1"}}, true},
+        {{{"CASERUN_JUNIT_LOCATIONS", "0"}, {"GITLAB_CI", "true"}}, false},
+        {{{"CASERUN_JUNIT_LOCATIONS", ""}, {"GITHUB_ACTIONS", "true"}}, true},
+        {{{"JENKINS_URL", "http://ci/"}}, false},
+    };
+    for (const Row& row : table) {
+        const Result<CiSettings, std::string> settings = read(row.variables);
+        ASSERT_TRUE(settings.ok()) << settings.error();
+        EXPECT_EQ(settings->junit_locations, row.locations)
+            << ::testing::PrintToString(row.variables);
+    }
+    const auto refused = read({{"CASERUN_JUNIT_LOCATIONS", "yes"}});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "CASERUN_JUNIT_LOCATIONS is `yes`, should be 0 or 1");
+}
+
 TEST(CiSettings, BadTimeoutsGiveTheErrorLine) {
     const auto tool = read({{"CASERUN_TOOL_TIMEOUT", "1.2.3"}});
     ASSERT_FALSE(tool.ok());

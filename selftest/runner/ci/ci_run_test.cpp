@@ -194,6 +194,35 @@ TEST_F(EngineFiles, JunitFileBesideAnUnchangedConsoleReport) {
     }
 }
 
+// Where the readers that link a case to its source run, each case names its file as they take
+// it on every platform (relative to the source root, `/` between the components) and its line;
+// elsewhere neither, as the Jenkins xUnit schema asks.
+TEST_F(EngineFiles, JunitLocationsOnlyWhereTheirReadersRun) {
+    const std::string located_case =
+        "<testcase classname=\"sample_suite\" name=\"passes\" "
+        "file=\"selftest/helpers/sample_suite/sample_cases.cpp\" line=\"38\" time=\"0\"/>\n";
+    const std::string plain_case =
+        "<testcase classname=\"sample_suite\" name=\"passes\" time=\"0\"/>\n";
+    const std::vector<std::pair<EnvList, std::string>> table = {
+        {{}, plain_case},
+        {{{"GITLAB_CI", "true"}}, located_case},
+        {{{"GITHUB_ACTIONS", "true"}}, located_case},
+        {{{"CASERUN_JUNIT_LOCATIONS", "1"}}, located_case},
+        {{{"CASERUN_JUNIT_LOCATIONS", "0"}, {"GITHUB_ACTIONS", "true"}}, plain_case},
+    };
+    for (const auto& [variables, expected] : table) {
+        EnvList env = variables;
+        env.emplace_back("CASERUN_JUNIT_FILE", files_.path("out.xml"));
+        const SuiteRun run = run_sample({"--exact", "passes"}, env);
+        EXPECT_EQ(run.status, 0u) << run.err;
+        EXPECT_EQ(run.err, "");
+        const std::string document = read_whole_file(files_.path("out.xml"));
+        EXPECT_NE(document.find("\n    " + expected), std::string::npos)
+            << ::testing::PrintToString(variables) << "\n"
+            << document;
+    }
+}
+
 // A path through a file cannot be made: the run ends before it starts, as it always did.
 TEST_F(EngineFiles, UnwritableJunitFileEndsTheRunBeforeItStarts) {
     ASSERT_TRUE(write_file(files_.path("a_file"), "x").ok());

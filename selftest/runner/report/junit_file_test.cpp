@@ -33,9 +33,11 @@ TEST(JunitFileDocument, EveryKindOfResult) {
     CaseDescriptor ignored = named("ignored", 60);
     ignored.ignore = true;
     ignored.ignore_message = "needs \"a\" fix";
-    const CaseDescriptor bare_ignored = named("bare_ignored", 70);
+    CaseDescriptor bare_ignored = named("bare_ignored", 70);
+    bare_ignored.source_path = "tests\\w.cpp";
+    // With the locations asked for; a Windows source path is written with `/`.
     const JunitFileSuite suite{"new_alarm_intake", "host", "2024-02-29T23:59:07Z",
-                               milliseconds(1250)};
+                               milliseconds(1250), true};
     const std::vector<JunitFileCase> cases = {
         {&passes, {CaseResult::Kind::ok, {}}, milliseconds(0), "", {"/b/vorn"}},
         {&prints, {CaseResult::Kind::ok, {}}, milliseconds(20), "a\r\nb<c>\x01\n", {}},
@@ -105,7 +107,7 @@ TEST(JunitFileDocument, EveryKindOfResult) {
               "      <skipped message=\"needs &quot;a&quot; fix\"/>\n"
               "    </testcase>\n"
               "    <testcase classname=\"new_alarm_intake\" name=\"bare_ignored\" "
-              "file=\"tests/t.cpp\" line=\"70\">\n"
+              "file=\"tests/w.cpp\" line=\"70\">\n"
               "      <skipped/>\n"
               "    </testcase>\n"
               "  </testsuite>\n"
@@ -114,7 +116,7 @@ TEST(JunitFileDocument, EveryKindOfResult) {
 
 TEST(JunitFileDocument, FailureWithoutCapturedReport) {
     const CaseDescriptor fails = named("fails");
-    const JunitFileSuite suite{"s", "h", "t", milliseconds(0)};
+    const JunitFileSuite suite{"s", "h", "t", milliseconds(0), true};
     EXPECT_EQ(junit_file_document(
                   suite, {{&fails, {CaseResult::Kind::failed, {}}, milliseconds(0), "", {}}}),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -127,6 +129,58 @@ TEST(JunitFileDocument, FailureWithoutCapturedReport) {
               "    </testcase>\n"
               "  </testsuite>\n"
               "</testsuites>\n");
+}
+
+// What the Jenkins xUnit schema takes: no `file` or `line` on a case, times with at most three
+// decimals.
+TEST(JunitFileDocument, WithoutLocationsTimesInMilliseconds) {
+    const CaseDescriptor passes = named("passes", 10);
+    const CaseDescriptor slow = named("slow", 20);
+    CaseDescriptor ignored = named("ignored", 30);
+    ignored.ignore = true;
+    const JunitFileSuite suite{"s", "h", "t", std::chrono::nanoseconds(2'345'678'901), false};
+    EXPECT_EQ(
+        junit_file_document(
+            suite,
+            {{&passes, {CaseResult::Kind::ok, {}}, std::chrono::nanoseconds(12'345'678), "", {}},
+             {&slow, {CaseResult::Kind::failed_time_limit, {}}, milliseconds(2000), "", {}},
+             {&ignored, {CaseResult::Kind::ignored, {}}, std::nullopt, "", {}}}),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<testsuites name=\"s\" tests=\"3\" failures=\"1\" errors=\"0\" time=\"2.346\">\n"
+        "  <testsuite name=\"s\" tests=\"3\" failures=\"1\" errors=\"0\" skipped=\"1\" "
+        "time=\"2.346\" timestamp=\"t\" hostname=\"h\">\n"
+        "    <testcase classname=\"s\" name=\"passes\" time=\"0.012\"/>\n"
+        "    <testcase classname=\"s\" name=\"slow\" time=\"2\">\n"
+        "      <failure message=\"time limit exceeded\" type=\"timeout\"/>\n"
+        "    </testcase>\n"
+        "    <testcase classname=\"s\" name=\"ignored\">\n"
+        "      <skipped/>\n"
+        "    </testcase>\n"
+        "  </testsuite>\n"
+        "</testsuites>\n");
+}
+
+TEST(JunitSecondsText, RoundsToTheMillisecond) {
+    using std::chrono::nanoseconds;
+    const std::vector<std::pair<nanoseconds, std::string>> table = {
+        {nanoseconds(0), "0"},
+        {nanoseconds(499'999), "0"},
+        {nanoseconds(500'000), "0.001"},
+        {nanoseconds(12'345'678), "0.012"},
+        {nanoseconds(20'000'000), "0.02"},
+        {nanoseconds(999'500'000), "1"},
+        {nanoseconds(1'250'000'000), "1.25"},
+        {nanoseconds(3'600'000'000'000), "3600"},
+        {nanoseconds(61'007'000'000), "61.007"},
+    };
+    for (const auto& [time, text] : table)
+        EXPECT_EQ(junit_seconds_text(time), text) << time.count();
+}
+
+TEST(JunitSourceFile, SlashesOnEveryPlatform) {
+    EXPECT_EQ(junit_source_file("tests\\new_alarm_intake.cpp"), "tests/new_alarm_intake.cpp");
+    EXPECT_EQ(junit_source_file("tests/new_alarm_intake.cpp"), "tests/new_alarm_intake.cpp");
+    EXPECT_EQ(junit_source_file("selftest\\helpers\\a.cpp"), "selftest/helpers/a.cpp");
 }
 
 TEST(SplitAbortReport, TheLastReportToTheEnd) {
