@@ -18,9 +18,12 @@ PlatformResult<std::unique_ptr<RunReport>> RunReport::create(const RunConfig& co
         report->log_ = std::move(log).value();
     }
     const ColourEnvironment colour_environment = read_colour_environment();
-    report->out_ = out ? std::move(out) : make_report_output(colour_environment.force);
+    const bool stdout_terminal = stdout_is_terminal();
+    report->out_ =
+        out ? std::move(out)
+            : make_report_output(report_escapes(colour_environment.force, stdout_terminal));
     FormatterOptions options;
-    options.colour = colour_flag(config, stdout_is_terminal(), colour_environment);
+    options.colour = colour_flag(config, stdout_terminal, colour_environment);
     options.multi_threaded = worker_count > 1;
     options.time_limits = config.time_limits;
     report->formatter_ = make_formatter(config.format, *report->out_, options);

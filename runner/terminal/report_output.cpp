@@ -5,6 +5,7 @@
 
 #include "runner/terminal/report_output.h"
 
+#include <optional>
 #include <utility>
 
 #include "runner/terminal/console_terminal.h"
@@ -18,8 +19,7 @@ namespace {
 // never colours (a listing, a plain run) reads no description file.
 class DeferredTerminal final : public TerminalWriter {
   public:
-    explicit DeferredTerminal(bool ansi_without_description)
-        : ansi_without_description_(ansi_without_description) {}
+    explicit DeferredTerminal(ReportEscapes escapes) : escapes_(escapes) {}
 
     PlatformResult<void> write(std::string_view bytes) override { return current().write(bytes); }
     PlatformResult<void> flush() override { return current().flush(); }
@@ -34,10 +34,14 @@ class DeferredTerminal final : public TerminalWriter {
 
     TerminalWriter& chosen() {
         if (!chosen_) {
-            auto description = find_terminfo_description(read_terminfo_environment());
+            std::optional<TerminfoDescription> description;
+            if (escapes_ == ReportEscapes::ansi)
+                description = ansi_description();
+            else
+                description = find_terminfo_description(read_terminfo_environment());
             // Colour forced in a CI job, whose log viewer reads ANSI sequences, usually comes
             // without `TERM`.
-            if (!description && ansi_without_description_)
+            if (!description && escapes_ == ReportEscapes::described_or_ansi)
                 description = ansi_description();
             chosen_ = description ? make_escape_terminal(make_plain_stdout_writer(),
                                                          std::move(*description))
@@ -46,15 +50,21 @@ class DeferredTerminal final : public TerminalWriter {
         return *chosen_;
     }
 
-    bool ansi_without_description_;
+    ReportEscapes escapes_;
     const std::unique_ptr<TerminalWriter> plain_ = make_plain_stdout_writer();
     std::unique_ptr<TerminalWriter> chosen_;
 };
 
 }  // namespace
 
-std::unique_ptr<TerminalWriter> make_report_output(bool ansi_without_description) {
-    return std::make_unique<DeferredTerminal>(ansi_without_description);
+std::unique_ptr<TerminalWriter> make_report_output(ReportEscapes escapes) {
+    return std::make_unique<DeferredTerminal>(escapes);
+}
+
+ReportEscapes report_escapes(bool forced, bool stdout_terminal) {
+    if (!forced)
+        return ReportEscapes::described;
+    return stdout_terminal ? ReportEscapes::described_or_ansi : ReportEscapes::ansi;
 }
 
 }  // namespace caserun

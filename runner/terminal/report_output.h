@@ -8,10 +8,26 @@
 
 namespace caserun {
 
+/// Where the report output's escape sequences come from.
+enum class ReportEscapes {
+    /// The description the environment selects; without one, the console.
+    described,
+    /// Colour forced on a terminal: its description, else the built-in ANSI one.
+    described_or_ansi,
+    /// Colour forced off a terminal, as in a CI job's log: the built-in ANSI description
+    /// whatever `TERM` names. Log viewers read plain SGR sequences and show the rest of a
+    /// terminal's controls (such as the character-set switch in xterm's `sgr0`) as text.
+    ansi,
+};
+
 /// The report output for a run or a listing: a terminal writer on standard output. Its terminal
-/// (escape sequences when the environment selects a description, else the console) is chosen
-/// at the first colour operation, so output that is never coloured reads no description. With
-/// `ansi_without_description`, the built-in ANSI description stands in when none is found.
-std::unique_ptr<TerminalWriter> make_report_output(bool ansi_without_description = false);
+/// (escape sequences as `escapes` says, else the console) is chosen at the first colour
+/// operation, so output that is never coloured reads no description.
+std::unique_ptr<TerminalWriter> make_report_output(
+    ReportEscapes escapes = ReportEscapes::described);
+
+/// The escapes of a run's report: `described` unless colour is forced (`forced`), then
+/// `described_or_ansi` on a terminal (`stdout_terminal`) and `ansi` off one.
+ReportEscapes report_escapes(bool forced, bool stdout_terminal);
 
 }  // namespace caserun

@@ -1,5 +1,5 @@
 // The `auto` colour choice with standard output on a pseudo-terminal: colour exactly when
-// capture is on.
+// capture is on. Forced colour in a pipe, with the system's own terminal descriptions.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <map>
 
 #include "selftest/runner/sample_suite_run.h"
@@ -130,6 +131,65 @@ TEST_F(AutoColourOnTerminal, ColoursOnlyWhileOutputIsCaptured) {
 // Without a description the POSIX stand-in writes no colour even on a terminal.
 TEST_F(AutoColourOnTerminal, StandInWritesNoColour) {
     EXPECT_EQ(run({"--color", "always"}, {{"TERM", "caserun-no-such-terminal"}}), expected("", ""));
+}
+
+// A CI job forces colour into its log, a pipe, with `TERM` often set by the runner: the log holds
+// plain SGR sequences and nothing else of the terminal's (xterm's `sgr0` also switches the
+// character set with `ESC ( B`, which log viewers show as text). Two results and the summary,
+// whole.
+TEST(ForcedColourInAPipe, WritesPlainSgrWhateverTermSays) {
+    const std::vector<std::string> arguments = {"--test-threads", "1", "--exact", "ignored_case",
+                                                "passes"};
+    const std::string green = "\x1b[32m";
+    const std::string yellow = "\x1b[33m";
+    const std::string off = "\x1b[0m";
+    const std::string coloured =
+        "\nrunning 2 tests\ntest ignored_case ... " + yellow + "ignored" + off +
+        "\ntest passes ... " + green + "ok" + off + "\n\ntest result: " + green + "ok" + off +
+        ". 1 passed; 0 failed; 1 ignored; 0 measured; " + std::to_string(sample_case_count - 2) +
+        " filtered out; finished in 0.00s\n\n";
+    const std::string system_dirs = "/lib/terminfo:/usr/share/terminfo";
+    int tried = 0;
+    for (const char* term :
+         {"xterm-256color", "xterm", "screen-256color", "tmux-256color", "linux", "vt100"}) {
+        const std::string name(term);
+        bool installed = false;
+        for (const char* directory : {"/lib/terminfo/", "/usr/share/terminfo/"})
+            installed =
+                installed || std::filesystem::exists(directory + name.substr(0, 1) + "/" + name);
+        if (!installed)
+            continue;
+        ++tried;
+        for (const auto& [variable, value] :
+             EnvList{{"FORCE_COLOR", "1"}, {"CLICOLOR_FORCE", "1"}, {"FORCE_COLOR", "3"}}) {
+            const SuiteRun run = run_sample(arguments, {{"TERM", name},
+                                                        {"TERMINFO", "/usr/share/terminfo"},
+                                                        {"TERMINFO_DIRS", system_dirs},
+                                                        {"MSYSCON", ""},
+                                                        {"NO_COLOR", ""},
+                                                        {"FORCE_COLOR", ""},
+                                                        {"CLICOLOR_FORCE", ""},
+                                                        {variable, value}});
+            EXPECT_EQ(run.out, coloured) << name << " " << variable << "=" << value;
+            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(run.status, 0u);
+        }
+    }
+    if (tried == 0)
+        GTEST_SKIP() << "no terminal description is installed (Debian package ncurses-base)";
+    // The descriptions are found: without forcing, `--color always` writes xterm's own reset.
+    if (std::filesystem::exists("/lib/terminfo/x/xterm-256color") ||
+        std::filesystem::exists("/usr/share/terminfo/x/xterm-256color")) {
+        std::vector<std::string> always = {"--color", "always"};
+        always.insert(always.end(), arguments.begin(), arguments.end());
+        const SuiteRun run = run_sample(always, {{"TERM", "xterm-256color"},
+                                                 {"TERMINFO", "/usr/share/terminfo"},
+                                                 {"TERMINFO_DIRS", system_dirs},
+                                                 {"MSYSCON", ""},
+                                                 {"FORCE_COLOR", ""},
+                                                 {"CLICOLOR_FORCE", ""}});
+        EXPECT_NE(run.out.find("ok\x1b(B\x1b[m"), std::string::npos) << run.out;
+    }
 }
 
 }  // namespace

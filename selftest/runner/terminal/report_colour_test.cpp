@@ -92,8 +92,9 @@ void PrintTo(const ConventionCase& value, std::ostream* out) {
 class ColourConventions : public ReportColour,
                           public ::testing::WithParamInterface<ConventionCase> {};
 
-// A CI job's log is a pipe without `TERM`: forcing colour gives ANSI sequences there, `NO_COLOR`
-// turns the automatic choice off, and `--color` on the command line still decides.
+// A CI job's log is a pipe, with or without `TERM`: forcing colour gives plain ANSI sequences
+// there, whatever description `TERM` names, `NO_COLOR` turns the automatic choice off, and
+// `--color` on the command line still decides.
 TEST_P(ColourConventions, DecideTheAutomaticChoice) {
     const ConventionCase& row = GetParam();
     SuiteRun result = run(row.colour, row.term, "", row.conventions);
@@ -118,13 +119,20 @@ INSTANTIATE_TEST_SUITE_P(
                        "\x1b[32m",
                        "\x1b[33m",
                        "\x1b[0m"},
-        ConventionCase{"force_uses_the_found_description",
+        ConventionCase{"force_in_a_pipe_passes_over_the_description",
                        "",
                        "xdemo",
                        {{"FORCE_COLOR", "3"}},
-                       "<32>",
-                       "<33>",
-                       "<0>"},
+                       "\x1b[32m",
+                       "\x1b[33m",
+                       "\x1b[0m"},
+        ConventionCase{"always_and_force_in_a_pipe",
+                       "always",
+                       "xdemo",
+                       {{"CLICOLOR_FORCE", "1"}},
+                       "\x1b[32m",
+                       "\x1b[33m",
+                       "\x1b[0m"},
         ConventionCase{"always_forced_without_term",
                        "always",
                        "",
