@@ -27,6 +27,10 @@ bool env_is_present(std::string_view name);
 /// (WTF-8 on Windows) name and value.
 std::vector<std::pair<std::string, std::string>> environment_snapshot();
 
+/// Whether the platform matches variable names without regard to case (Windows) or byte for
+/// byte (POSIX).
+bool environment_names_ignore_case();
+
 /// The machine's host name, or "localhost" when the platform cannot tell.
 std::string host_name();
 

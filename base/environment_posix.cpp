@@ -30,6 +30,10 @@ bool env_is_present(std::string_view name) {
     return std::getenv(std::string(name).c_str()) != nullptr;
 }
 
+bool environment_names_ignore_case() {
+    return false;
+}
+
 std::vector<std::pair<std::string, std::string>> environment_snapshot() {
     std::vector<std::pair<std::string, std::string>> entries;
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {

@@ -47,6 +47,10 @@ bool env_is_present(std::string_view name) {
     return read_variable(name).has_value();
 }
 
+bool environment_names_ignore_case() {
+    return true;
+}
+
 std::vector<std::pair<std::string, std::string>> environment_snapshot() {
     std::vector<std::pair<std::string, std::string>> entries;
     wchar_t* block = GetEnvironmentStringsW();

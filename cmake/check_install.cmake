@@ -104,7 +104,7 @@ endfunction()
 # CMake package.
 function(expected_tree out top)
   set(files "")
-  foreach(file bin/suites/new_alarm_intake${EXE_SUFFIX} bin/vorn${EXE_SUFFIX}
+  foreach(file README.md bin/suites/new_alarm_intake${EXE_SUFFIX} bin/vorn${EXE_SUFFIX}
                lib/cmake/new_alarm_intake/caserun_discover_tests.cmake
                lib/cmake/new_alarm_intake/new_alarm_intake-config-version.cmake
                lib/cmake/new_alarm_intake/new_alarm_intake-config.cmake
@@ -121,6 +121,10 @@ check("cmake --install failed (${status}):\n${output}" status EQUAL 0)
 tree_files(installed "${prefix}")
 expected_tree(expected_files "")
 check("installed files: ${installed}, expected ${expected_files}" installed STREQUAL expected_files)
+# Its README says first how to point the suite at your own `vorn`.
+file(STRINGS "${prefix}/README.md" readme_head LIMIT_COUNT 3)
+check("README.md does not begin with how to name your own vorn:\n${readme_head}"
+      readme_head MATCHES "Testing your own `vorn`: name it in `CASERUN_BIN_vorn`")
 set(installed_suite "${prefix}/bin/suites/new_alarm_intake${EXE_SUFFIX}")
 file(REAL_PATH "${prefix}/bin/vorn${EXE_SUFFIX}" installed_tool)
 runtime_path(runtime_installed_tool "${installed_tool}")

@@ -24,6 +24,8 @@ install(FILES ${PROJECT_BINARY_DIR}/cmake-package/new_alarm_intake-config.cmake
               ${PROJECT_BINARY_DIR}/cmake-package/new_alarm_intake-config-version.cmake
               ${PROJECT_SOURCE_DIR}/cmake/caserun_discover_tests.cmake
         DESTINATION ${caserun_package_dir})
+# What a user who unpacks an archive reads first: how to point the suite at their own `vorn`.
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/package_readme.md DESTINATION . RENAME README.md)
 
 if(WIN32)
   set(caserun_package_system windows-x86_64)
