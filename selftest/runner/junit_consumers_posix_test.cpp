@@ -21,6 +21,7 @@
 #include "runner/report/report_file.h"
 #include "selftest/runner/sample_suite_run.h"
 #include "selftest/support/double_runs.h"
+#include "selftest/support/threads_in_poll_posix.h"
 #include "selftest/tests/cases_file.h"
 
 extern char** environ;
@@ -401,7 +402,7 @@ TEST(JunitFileKilledRun, LeavesNoFileUnderTheName) {
     for (const std::string& variable :
          {"CASERUN_JUNIT_FILE=" + target, "TMPDIR=" + files.path("tmp"),
           "CASERUN_BIN_vorn=" + helper_program("tool_double"),
-          "DOUBLE_PID_DIR=" + files.path("pids"), std::string("DOUBLE_SLEEP_MS=2000")}) {
+          "DOUBLE_PID_DIR=" + files.path("pids"), std::string("DOUBLE_SLEEP_MS=60000")}) {
         variables.push_back(variable);
     }
     std::vector<char*> environment;
@@ -409,14 +410,18 @@ TEST(JunitFileKilledRun, LeavesNoFileUnderTheName) {
         environment.push_back(variable.data());
     environment.push_back(nullptr);
     std::string program = helper_program("intake_suite");
-    char* arguments[] = {program.data(), nullptr};
+    // All three cases at once, however few cores the test may use.
+    std::string threads_option = "--test-threads";
+    std::string threads = "3";
+    char* arguments[] = {program.data(), threads_option.data(), threads.data(), nullptr};
     pid_t suite = 0;
     ASSERT_EQ(
         ::posix_spawn(&suite, program.c_str(), nullptr, nullptr, arguments, environment.data()), 0);
-    // Each of the three cases' doubles writes its file before it sleeps. Killed once all three
-    // run, the suite has handed each to its keeper, which ends them; the test's folder goes
-    // only after they have, or a late one would write into it again.
-    while (started_doubles(files.path("pids")).size() < 3)
+    // Each of the three cases' doubles writes its file before it sleeps, far longer than the
+    // test takes. Killed once all three run and every case thread waits on its tool, the suite
+    // has handed each to its keeper, which ends them; the test's folder goes only after they
+    // have, or a late one would write into it again.
+    while (started_doubles(files.path("pids")).size() < 3 || threads_in_poll(suite) < 3)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(::kill(suite, SIGKILL), 0);
     int status = 0;

@@ -16,7 +16,6 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,6 +37,7 @@
 #include "selftest/runner/terminal/terminfo_builder.h"
 #include "selftest/support/double_runs.h"
 #include "selftest/support/test_paths.h"
+#include "selftest/support/threads_in_poll_posix.h"
 #include "selftest/tests/cases_file.h"
 #include "selftest/tests/fault_doubles.h"
 #include "selftest/tests/fault_rows.h"
@@ -52,7 +52,9 @@ using namespace std::chrono_literals;
 
 using Settings = FaultSettings;
 
-constexpr const char* tool_sleep_ms = "3000";
+// How long a double runs unless its row says otherwise: the rows end their tools by what they
+// do to the suite, and the tools must still run when it comes, however loaded the machine.
+constexpr const char* tool_sleep_ms = "60000";
 
 const std::string stdin_passed =
     "\nrunning 1 test\ntest stdin_body_accepted ... ok\n"
@@ -496,21 +498,6 @@ pid_t child_of(pid_t parent) {
             return static_cast<pid_t>(std::stol(name));
     }
     return 0;
-}
-
-// How many threads of process `pid` wait in poll: the suite's case threads do once their
-// tool is started and known to the keeper, which a kill of the suite relies on.
-std::size_t threads_in_poll(pid_t pid) {
-    std::size_t waiting = 0;
-    const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
-    std::error_code gone;
-    for (const fs::directory_entry& task : fs::directory_iterator(tasks, gone)) {
-        std::ifstream call(task.path() / "syscall");
-        long number = -1;
-        if (call >> number && (number == SYS_poll || number == SYS_ppoll))
-            ++waiting;
-    }
-    return waiting;
 }
 
 // Whether strace may trace a child here (a container may forbid ptrace).

@@ -182,7 +182,9 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
     set("CASERUN_BIN_vorn", row.real_tool ? vorn_program() : helper_program("tool_double"));
     set("CASERUN_BACKTRACE", "0");
     set("DOUBLE_PID_DIR", pids().string());
-    set("DOUBLE_SLEEP_MS", "3000");
+    // The rows end their tools by what they do to the suite: the tools must still run when it
+    // comes, however slow Wine and the machine are.
+    set("DOUBLE_SLEEP_MS", "60000");
     if (row.hostile == Hostile::close_report_mid_run)
         set("DOUBLE_QUICK_AFTER_FILE", go_file().string());
     for (const auto& [name, value] : row.env)
