@@ -2,12 +2,20 @@
 #   cmake -DBUILD_DIR=<build> -DRUNTIME_BUILD_DIR=<build as the programs see it>
 #         -DRUNTIME_HELPERS_DIR=<build>/helpers as the programs see it -DEXE_SUFFIX=<.exe or "">
 #         -DEMULATOR=<program that starts the build's programs, or ""> -DWINE_PATHS=<ON|OFF>
-#         -P check_install.cmake
-# Installs the build into a folder of its own and packs its archive, then runs the installed
+#         [-DWORK_DIR=<folder of its own, <build>/install-test by default>] -P check_install.cmake
+# Installs the build into a folder of its own and packs its archive from what the build made
+# (it builds nothing: other tests run the build's programs meanwhile), then runs the installed
 # and the unpacked suite: against the tool beside it, against the build's tool, the test double
-# and a settings probe named by `CASERUN_BIN_vorn`. Each check names what it found when it fails.
+# and a settings probe named by `CASERUN_BIN_vorn`. Each check names what it found when it fails,
+# with all that the suite printed.
 
-set(work "${BUILD_DIR}/install-test")
+include("${CMAKE_CURRENT_LIST_DIR}/pack_build.cmake")
+
+if(DEFINED WORK_DIR)
+  set(work "${WORK_DIR}")
+else()
+  set(work "${BUILD_DIR}/install-test")
+endif()
 file(REMOVE_RECURSE "${work}")
 file(MAKE_DIRECTORY "${work}")
 set(prefix "${work}/prefix")
@@ -66,10 +74,16 @@ endfunction()
 
 # expect_report(<what> <expected report up to its duration>): the last run's status is 0 and
 # its output is exactly that report with a duration `<seconds>.<hundredths>s` and a blank line.
+# Whatever the run printed, shorter than the report or not, is shown when it is not the report.
 function(expect_report what expected)
   string(LENGTH "${expected}" length)
-  string(SUBSTRING "${output}" 0 ${length} head)
-  string(SUBSTRING "${output}" ${length} -1 tail)
+  string(LENGTH "${output}" output_length)
+  set(head "")
+  set(tail "")
+  if(output_length GREATER_EQUAL length)
+    string(SUBSTRING "${output}" 0 ${length} head)
+    string(SUBSTRING "${output}" ${length} -1 tail)
+  endif()
   if(NOT status EQUAL 0 OR NOT head STREQUAL expected OR NOT tail MATCHES "^[0-9]+\\.[0-9][0-9]s\n\n$")
     message(FATAL_ERROR "${what}: status ${status}, output:\n${output}")
   endif()
@@ -196,11 +210,7 @@ unset(ENV{CASERUN_BIN_vorn})
 
 # The archive holds the same files under one folder, and what it unpacks runs as installed:
 # against its own tool, and against another tool named by `CASERUN_BIN_vorn`.
-execute_process(COMMAND "${CMAKE_CPACK_COMMAND}" --config "${BUILD_DIR}/CPackConfig.cmake" -B "${work}/package"
-                RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
-check("cpack failed (${status}):\n${output}" status EQUAL 0)
-file(GLOB archive "${work}/package/new_alarm_intake-*")
-list(FILTER archive INCLUDE REGEX "\\.(zip|tar\\.gz)$")
+pack_build("${BUILD_DIR}" "${work}" archive)
 list(LENGTH archive archives)
 check("cpack made ${archives} archives: ${archive}" archives EQUAL 1)
 if(WINE_PATHS OR EXE_SUFFIX STREQUAL ".exe")

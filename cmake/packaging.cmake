@@ -42,9 +42,11 @@ set(CPACK_STRIP_FILES TRUE)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 include(CPack)
 
-# The install test: installs into a folder of the build and packs an archive, then runs the
-# installed and the unpacked suite against the tool beside them, against the test double and a
-# settings probe through `CASERUN_BIN_vorn` (`cmake/check_install.cmake`).
+# The install test: installs into a folder of the build and packs an archive from what the build
+# made (`cmake/pack_build.cmake`: it builds nothing, as other tests run the build's programs
+# meanwhile), then runs the installed and the unpacked suite against the tool beside them,
+# against the test double and a settings probe through `CASERUN_BIN_vorn`
+# (`cmake/check_install.cmake`).
 if(CASERUN_BUILD_TESTS)
   if(WIN32 AND CMAKE_CROSSCOMPILING)
     set(wine_paths ON)
@@ -60,4 +62,16 @@ if(CASERUN_BUILD_TESTS)
                    "-DEXE_SUFFIX=${CASERUN_EXE_SUFFIX}" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
                    "-DWINE_PATHS=${wine_paths}" -P ${PROJECT_SOURCE_DIR}/cmake/check_install.cmake)
   set_tests_properties(install.suite_beside_tool PROPERTIES LABELS install)
+  # A run that prints less than the report is shown as printed: here a "suite" that prints
+  # nothing and succeeds (`true`, in place of the emulator).
+  add_test(NAME install.short_output_shown
+           COMMAND ${CMAKE_COMMAND} "-DBUILD_DIR=${PROJECT_BINARY_DIR}"
+                   "-DWORK_DIR=${PROJECT_BINARY_DIR}/install-test-short"
+                   "-DRUNTIME_BUILD_DIR=${runtime_build_dir}"
+                   "-DRUNTIME_HELPERS_DIR=${runtime_helpers_dir}"
+                   "-DEXE_SUFFIX=${CASERUN_EXE_SUFFIX}" -DEMULATOR=true
+                   "-DWINE_PATHS=${wine_paths}" -P ${PROJECT_SOURCE_DIR}/cmake/check_install.cmake)
+  set_tests_properties(install.short_output_shown PROPERTIES LABELS install
+      PASS_REGULAR_EXPRESSION "the installed suite against the installed vorn: status 0, output:\n\n"
+      FAIL_REGULAR_EXPRESSION "out of range")
 endif()
