@@ -44,16 +44,11 @@ endfunction()
 
 # run_suite(<suite> <arguments...>): runs a suite program; sets `status` and `output` (standard
 # output and error) in the caller.
+# Under Wine the emulator starts the suite once more after Wine's own start failure, and the
+# suite its tools after theirs (error 1359): nothing else is run again.
 function(run_suite suite)
-  foreach(attempt 1 2 3)
-    execute_process(COMMAND ${EMULATOR} "${suite}" ${ARGN}
-                    RESULT_VARIABLE run_status OUTPUT_VARIABLE run_output ERROR_VARIABLE run_output)
-    # Wine now and then fails a process start under load with ERROR_INTERNAL_ERROR (1359): a
-    # fault of Wine's, not of the suite's, so that run is repeated.
-    if(NOT run_output MATCHES "Os { code: 1359,")
-      break()
-    endif()
-  endforeach()
+  execute_process(COMMAND ${EMULATOR} "${suite}" ${ARGN}
+                  RESULT_VARIABLE run_status OUTPUT_VARIABLE run_output ERROR_VARIABLE run_output)
   set(status "${run_status}" PARENT_SCOPE)
   set(output "${run_output}" PARENT_SCOPE)
 endfunction()
