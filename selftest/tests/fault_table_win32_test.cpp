@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -102,6 +103,22 @@ HANDLE memory_limited_job(SIZE_T bytes) {
     return job;
 }
 
+// CreateProcessW, started once more when it fails with ERROR_INTERNAL_ERROR: Wine's own start
+// failure (the new Wine process could not map its shared user data, now and then under load)
+// leaves nothing started and says nothing of the program. Nothing else is tried again.
+BOOL create_process(std::wstring& command_line, BOOL inherit_handles, DWORD flags,
+                    STARTUPINFOW& startup, PROCESS_INFORMATION& process) {
+    BOOL started = CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, inherit_handles,
+                                  flags, nullptr, nullptr, &startup, &process);
+    if (!started && GetLastError() == ERROR_INTERNAL_ERROR) {
+        std::cerr << "Wine did not start " << wide_to_utf8(command_line)
+                  << " (error 1359); starting it once more\n";
+        started = CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, inherit_handles,
+                                 flags, nullptr, nullptr, &startup, &process);
+    }
+    return started;
+}
+
 // Whether the system holds a job's processes to its memory limit (Wine records the limit but
 // does not enforce it): a program started in a job that allows it one megabyte cannot run.
 bool job_memory_limits_hold() {
@@ -109,9 +126,8 @@ bool job_memory_limits_hold() {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE,
-                        CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup,
-                        &process)) {
+    if (!create_process(command_line, FALSE, CREATE_SUSPENDED | CREATE_NO_WINDOW, startup,
+                        process)) {
         return false;
     }
     HANDLE job = memory_limited_job(1u << 20);
@@ -222,8 +238,7 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
     PROCESS_INFORMATION process{};
     const bool limited = row.hostile == Hostile::memory_limit;
     const BOOL started =
-        CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE,
-                       limited ? CREATE_SUSPENDED : 0, nullptr, nullptr, &startup, &process);
+        create_process(command_line, TRUE, limited ? CREATE_SUSPENDED : 0, startup, process);
     CloseHandle(out_write);
     CloseHandle(error_write);
     settings.clear();
