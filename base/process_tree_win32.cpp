@@ -22,9 +22,25 @@ void keep_process_tree() {
     // Else the handle stays open for the life of the process, on purpose.
 }
 
-void track_tool_group(std::intptr_t) {}
+bool tools_lead_own_groups() {
+    return true;
+}
 
-void forget_tool_group(std::intptr_t) {}
+ToolStart::ToolStart() = default;
+
+ToolStart::~ToolStart() = default;
+
+void ToolStart::started(std::intptr_t, bool) {}
+
+void forget_tool(std::intptr_t) {}
+
+PlatformResult<int> reap_tool(std::intptr_t) {
+    return 0;
+}
+
+bool end_tool_and_descendants(std::intptr_t) {
+    return false;
+}
 
 void end_process_tree() {}
 

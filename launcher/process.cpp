@@ -52,6 +52,7 @@ PlatformResult<StartedTool> start_with_pipes(const ProcessStart& start_process,
         }
         pipes.push_back(pipe.value());
     }
+    ToolStart tool_start;
     PlatformResult<std::intptr_t> child =
         start_process(seams, {pipes[0].tool_end, pipes[1].tool_end, pipes[2].tool_end});
     for (const NativePipe& pipe : pipes)
@@ -61,8 +62,7 @@ PlatformResult<StartedTool> start_with_pipes(const ProcessStart& start_process,
             PipeEnd(pipe.suite_end).close();
         return err(std::move(child).error());
     }
-    if (own_process_group)
-        track_tool_group(child.value());
+    tool_start.started(child.value(), own_process_group);
     return StartedTool{ChildProcess(child.value(), own_process_group), PipeEnd(pipes[0].suite_end),
                        PipeEnd(pipes[1].suite_end), PipeEnd(pipes[2].suite_end)};
 }

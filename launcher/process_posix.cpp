@@ -59,6 +59,9 @@ PlatformResult<StartedTool> start_tool(const LaunchDescription& description,
             return err(std::move(strings).error());
         variables = std::move(strings).value();
     }
+    // In the terminal's foreground the tool stays in the suite's group, where the terminal
+    // lets it read and write as it lets a command from the shell.
+    own_process_group = own_process_group && tools_lead_own_groups();
     std::vector<char*> argv = pointers_to(arguments);
     std::vector<char*> envp = pointers_to(variables);
 
@@ -85,22 +88,19 @@ PlatformResult<std::uint32_t> ChildProcess::wait() {
     // Never `waitpid(-1)`: that would reap some other run's tool.
     if (native_ == gone)
         return err(PlatformError::from_os_code(ECHILD));
-    int status = 0;
-    const pid_t child = static_cast<pid_t>(native_);
-    if (own_group_) {
-        // The keeper lets the group go while the tool's number still names the group.
-        siginfo_t info{};
-        if (posix::retry_on_eintr([&] {
-                return ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT);
-            }) == -1) {
-            return err(PlatformError::last_os_error());
-        }
-        forget_tool_group(native_);
-    }
-    if (posix::retry_on_eintr([&] { return ::waitpid(child, &status, 0); }) == -1) {
+    // The keeper lets the tool go while the tool's number is still its own.
+    siginfo_t info{};
+    if (posix::retry_on_eintr([&] {
+            return ::waitid(P_PID, static_cast<id_t>(native_), &info, WEXITED | WNOWAIT);
+        }) == -1) {
         return err(PlatformError::last_os_error());
     }
+    forget_tool(native_);
+    PlatformResult<int> reaped = reap_tool(native_);
+    if (!reaped)
+        return err(std::move(reaped).error());
     native_ = gone;
+    const int status = reaped.value();
     if (WIFSIGNALED(status))
         return static_cast<std::uint32_t>(128 + WTERMSIG(status));
     return static_cast<std::uint32_t>(WEXITSTATUS(status));
@@ -110,7 +110,11 @@ void ChildProcess::end() const {
     if (native_ == gone)
         return;
     const pid_t child = static_cast<pid_t>(native_);
-    // The group's id is the tool's pid, which cannot be reused while the tool is unreaped.
+    // The tool is not reaped yet, so its number (and its group's) is still its own. What it
+    // started goes with it, also what left its group; where the system has no process
+    // descriptors, its group does.
+    if (end_tool_and_descendants(native_))
+        return;
     if (own_group_)
         ::killpg(child, SIGKILL);
     else
@@ -121,14 +125,7 @@ void ChildProcess::terminate_and_reap() {
     if (native_ == gone)
         return;
     end();
-    if (own_group_) {
-        siginfo_t info{};
-        posix::retry_on_eintr(
-            [&] { return ::waitid(P_PID, static_cast<id_t>(native_), &info, WEXITED | WNOWAIT); });
-        forget_tool_group(native_);
-    }
-    int status = 0;
-    posix::retry_on_eintr([&] { return ::waitpid(static_cast<pid_t>(native_), &status, 0); });
+    (void)wait();
     native_ = gone;
 }
 

@@ -46,6 +46,19 @@ FailureMessage time_limit_message(RunEnding ending, std::chrono::nanoseconds lim
            " stderr=" + shown_as_text(run.stderr_bytes);
 }
 
+// Names the signal that stopped the tool, and what makes a tool get it.
+FailureMessage stopped_message(int signal, const CapturedRun& run) {
+    const std::string what =
+        signal == 21 ? "the tool was stopped by SIGTTIN (it read from the terminal outside the "
+                       "terminal's foreground) and was ended"
+        : signal == 22 ? "the tool was stopped by SIGTTOU (it wrote to the terminal, or set it, "
+                         "outside the terminal's foreground) and was ended"
+                       : "the tool was stopped by signal " + std::to_string(signal) +
+                             " and was ended";
+    return what + "; stdout=" + shown_as_text(run.stdout_bytes) +
+           " stderr=" + shown_as_text(run.stderr_bytes);
+}
+
 }  // namespace
 
 bool succeeded(const CapturedRun& run) {
@@ -57,8 +70,9 @@ PlatformResult<CapturedRun> run_captured(const LaunchDescription& description) {
     if (run_stop_requested())
         return err(PlatformError::fixed(ErrorKind::Interrupted, "the run is stopping"));
     const std::optional<std::chrono::nanoseconds> limit = tool_time_limit();
-    // Every tool leads a group of its own, so that a stop or the bound ends it with what it
-    // started; the suite's own interrupt handling passes a terminal's ctrl-c on that way.
+    // A tool leads a group of its own, so that a stop or the bound ends it with what it
+    // started, unless the suite runs in its terminal's foreground (POSIX), which the tool
+    // then shares, as commands from the shell do.
     PlatformResult<StartedTool> started = start_tool(description, true);
     if (!started)
         return err(std::move(started).error());
@@ -70,6 +84,8 @@ PlatformResult<CapturedRun> run_captured(const LaunchDescription& description) {
         fail("failed to capture the tool's output: memory allocation failed");
     if (driven->ending == RunEnding::timed_out || driven->ending == RunEnding::output_held)
         fail(time_limit_message(driven->ending, *limit, driven->run));
+    if (driven->ending == RunEnding::stopped)
+        fail(stopped_message(driven->stop_signal, driven->run));
     return std::move(driven->run);
 }
 

@@ -24,12 +24,17 @@ enum class RunEnding {
     /// the time limit passed; that process was ended where the platform allows (POSIX: with
     /// the tool's group), and the run holds what was written.
     output_held,
+    /// POSIX: the tool stayed stopped by a signal (as one reading from a terminal outside its
+    /// foreground is by SIGTTIN); it was ended and reaped, and the run holds what it wrote.
+    stopped,
 };
 
 /// A run driven to its end: how it ended and what it captured.
 struct DrivenRun {
     RunEnding ending;
     CapturedRun run;
+    /// For `stopped`: the signal that stopped the tool.
+    int stop_signal = 0;
 };
 
 /// Writes `input` (if any) to the tool, drains both of its outputs to end of file and waits for

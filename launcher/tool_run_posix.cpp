@@ -281,6 +281,17 @@ class ToolGuard {
         }
     }
 
+    // The signal that has stopped the tool, or 0 while it is not stopped.
+    int stop_signal() const {
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(process_.native()), &info,
+                     WSTOPPED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid != 0 && info.si_code == CLD_STOPPED) {
+            return info.si_status;
+        }
+        return 0;
+    }
+
     // The tool is waited for before the stop watch goes, and reaped only after: a stop that
     // comes meanwhile still finds the tool's pid, never one reused by another process.
     PlatformResult<std::uint32_t> reap() {
@@ -330,6 +341,9 @@ PlatformResult<DrivenRun> drive_until_reaped(StartedTool& tool,
     };
     bool timed_out = false;
     bool output_held = false;
+    // The signal that stopped the tool, once it was seen stopped twice and ended.
+    int stop_signal = 0;
+    int stopped_at_last_look = 0;
     {
         std::optional<SigpipeGuard> sigpipe;
         if (tool.input.is_open())
@@ -352,11 +366,23 @@ PlatformResult<DrivenRun> drive_until_reaped(StartedTool& tool,
             Clock::time_point wake = give_up ? *give_up : Clock::now() + stop_check_interval;
             if (deadline && !give_up && *deadline < wake)
                 wake = *deadline;
-            if (posix::retry_on_eintr(
-                    [&] { return ::poll(watched, count, milliseconds_until(wake)); }) == -1) {
+            const int ready = posix::retry_on_eintr(
+                [&] { return ::poll(watched, count, milliseconds_until(wake)); });
+            if (ready == -1)
                 return err(PlatformError::last_os_error());
-            }
             const Clock::time_point now = Clock::now();
+            // A stopped tool writes nothing, so only a quiet wait looks; stopped at two looks in
+            // a row, it is not one the whole terminal job was stopped with and goes on with.
+            if (ready == 0 && !give_up && stop_signal == 0) {
+                const int stopped = guard.stop_signal();
+                if (stopped != 0 && stopped == stopped_at_last_look) {
+                    stop_signal = stopped;
+                    tool.process.end();
+                    tool.input.close();
+                    give_up = now + ended_grace;
+                }
+                stopped_at_last_look = stopped;
+            }
             if (give_up && now >= *give_up) {
                 if (PlatformResult<void> finished = reader.finish(); !finished)
                     return err(std::move(finished).error());
@@ -397,7 +423,7 @@ PlatformResult<DrivenRun> drive_until_reaped(StartedTool& tool,
         }
     }
     // The outputs may close before the tool exits; the limit holds until it has.
-    if (deadline && !timed_out) {
+    if (deadline && !timed_out && stop_signal == 0) {
         PlatformResult<bool> exited = guard.exited_by(*deadline);
         if (!exited)
             return err(std::move(exited).error());
@@ -409,12 +435,14 @@ PlatformResult<DrivenRun> drive_until_reaped(StartedTool& tool,
     PlatformResult<std::uint32_t> status = guard.reap();
     if (!status)
         return err(std::move(status).error());
-    const RunEnding ending = !timed_out    ? RunEnding::finished
-                             : output_held ? RunEnding::output_held
-                                           : RunEnding::timed_out;
+    const RunEnding ending = stop_signal != 0 ? RunEnding::stopped
+                             : !timed_out     ? RunEnding::finished
+                             : output_held    ? RunEnding::output_held
+                                              : RunEnding::timed_out;
     return DrivenRun{ending,
                      {status.value(), CapturedBytes(std::move(output.bytes)),
-                      CapturedBytes(std::move(error.bytes))}};
+                      CapturedBytes(std::move(error.bytes))},
+                     stop_signal};
 }
 
 }  // namespace

@@ -28,8 +28,14 @@ std::uint64_t start_daemon();
 void sleep_ms(std::uint32_t milliseconds);
 /// POSIX: binds the directory `source` at `point`, which is made first. Windows: does nothing.
 void bind_directory(const std::string& source, const std::string& point);
-/// POSIX: ends the process by `signal`. Windows: does nothing.
+/// POSIX: ends the process by `signal` (or stops it, for a stop signal). Windows: does nothing.
 void end_by_signal(int signal);
+/// POSIX: leaves `count` processes orphaned that each record themselves in `directory` and live
+/// `milliseconds`. Windows: does nothing.
+void leave_orphans(std::uint32_t count, std::uint32_t milliseconds, const std::string& directory);
+/// POSIX: reads one line from the terminal when `read`, then writes `bytes` to it. Windows: does
+/// nothing.
+void use_terminal(bool read, std::string_view bytes);
 [[noreturn]] void exit_with(std::uint32_t code);
 
 /// The operating system's number of this process (fault tests).
@@ -37,6 +43,9 @@ std::uint64_t process_id();
 /// When this process started, in the system's own unit: with the number it tells this process
 /// from a later one that is given the same number.
 std::uint64_t process_start();
+
+/// With DOUBLE_PID_DIR: records this process there (main.cpp).
+void record_process_id();
 
 /// The grandchild's part: records its process id as the double does, then waits
 /// DOUBLE_GRANDCHILD_MS and writes DOUBLE_GRANDCHILD_STDOUT_HEX, or as a daemon waits

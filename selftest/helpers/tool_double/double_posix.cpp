@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -144,6 +145,33 @@ void end_by_signal(int signal) {
     ::sigaddset(&only, signal);
     ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
     ::raise(signal);
+}
+
+void leave_orphans(std::uint32_t count, std::uint32_t milliseconds, const std::string& directory) {
+    const pid_t parent = ::fork();
+    if (parent != 0) {
+        ::waitpid(parent, nullptr, 0);
+        return;
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (::fork() == 0) {
+            ::setenv("DOUBLE_PID_DIR", directory.c_str(), 1);
+            record_process_id();
+            sleep_ms(milliseconds);
+            ::_exit(0);
+        }
+    }
+    ::_exit(0);
+}
+
+void use_terminal(bool read, std::string_view bytes) {
+    const int terminal = ::open("/dev/tty", O_RDWR);
+    if (terminal == -1)
+        return;
+    for (char c = 0; read && ::read(terminal, &c, 1) == 1 && c != '\n';) {
+    }
+    write_output(terminal, bytes);
+    ::close(terminal);
 }
 
 void exit_with(std::uint32_t code) {

@@ -153,6 +153,10 @@ void bind_directory(const std::string&, const std::string&) {}
 
 void end_by_signal(int) {}
 
+void leave_orphans(std::uint32_t, std::uint32_t, const std::string&) {}
+
+void use_terminal(bool, std::string_view) {}
+
 void exit_with(std::uint32_t code) {
     ExitProcess(code);
 }

@@ -72,19 +72,6 @@ void leave_in_home() {
 // Fault tests: the behaviours that let a test find the doubles it started and make one case
 // end before the others.
 
-void record_process_id() {
-    if (std::optional<std::string> directory = variable("DOUBLE_PID_DIR")) {
-        // Written under a dot name and renamed, so that a file under the number always holds
-        // the start.
-        const std::filesystem::path file =
-            std::filesystem::path(*directory) / std::to_string(process_id());
-        const std::filesystem::path partial =
-            std::filesystem::path(*directory) / ("." + std::to_string(process_id()));
-        std::ofstream(partial, std::ios::binary) << process_start();
-        std::filesystem::rename(partial, file);
-    }
-}
-
 bool is_quick(int argc, char** argv) {
     const std::optional<std::string> quick = variable("DOUBLE_QUICK_ARG");
     if (!quick)
@@ -99,6 +86,19 @@ bool is_quick(int argc, char** argv) {
 }
 
 }  // namespace
+
+void record_process_id() {
+    if (std::optional<std::string> directory = variable("DOUBLE_PID_DIR")) {
+        // Written under a dot name and renamed, so that a file under the number always holds
+        // the start.
+        const std::filesystem::path file =
+            std::filesystem::path(*directory) / std::to_string(process_id());
+        const std::filesystem::path partial =
+            std::filesystem::path(*directory) / ("." + std::to_string(process_id()));
+        std::ofstream(partial, std::ios::binary) << process_start();
+        std::filesystem::rename(partial, file);
+    }
+}
 
 void run_grandchild() {
     // For the tests that end a tool with everything it started: where to find the grandchild.
@@ -150,6 +150,15 @@ int main(int argc, char** argv) {
     if (std::optional<std::string> source = variable("DOUBLE_BIND_INTO_HOME"))
         bind_directory(*source, variable("HOME").value_or(".") + "/mnt");
     leave_in_home();
+    if (const std::uint32_t orphans = number("DOUBLE_ORPHANS")) {
+        leave_orphans(orphans, number("DOUBLE_ORPHAN_MS"),
+                      variable("DOUBLE_ORPHAN_PID_DIR").value_or("."));
+    }
+    if (variable("DOUBLE_TTY_READ") || variable("DOUBLE_TTY_WRITE_HEX"))
+        use_terminal(variable("DOUBLE_TTY_READ").has_value(),
+                     from_hex(variable("DOUBLE_TTY_WRITE_HEX").value_or("")));
+    if (const std::uint32_t signal = number("DOUBLE_STOP_SIGNAL"))
+        end_by_signal(static_cast<int>(signal));
     wait_for_file("DOUBLE_WRITE_AFTER_FILE");
     write_stream(1, "DOUBLE_STDOUT_HEX", "DOUBLE_STDOUT_COUNT");
     write_stream(2, "DOUBLE_STDERR_HEX", "DOUBLE_STDERR_COUNT");

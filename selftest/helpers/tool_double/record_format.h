@@ -17,6 +17,12 @@
 //                               "." is $HOME itself
 //   DOUBLE_BIND_INTO_HOME=<dir> POSIX: bind <dir> at $HOME/mnt (needs a mount namespace and
 //                               the right to mount)
+//   DOUBLE_ORPHANS=<n>          POSIX: leave n processes orphaned (their parent ends at once),
+//                               each living DOUBLE_ORPHAN_MS, recorded as DOUBLE_PID_DIR records
+//                               but in DOUBLE_ORPHAN_PID_DIR
+//   DOUBLE_TTY_READ=1           POSIX: read one line from the terminal (/dev/tty)
+//   DOUBLE_TTY_WRITE_HEX=<hex>  POSIX: write these bytes to the terminal (/dev/tty)
+//   DOUBLE_STOP_SIGNAL=<n>      POSIX: raise signal n (a stop signal stops the double)
 //   DOUBLE_WRITE_AFTER_FILE=<file>   wait until <file> exists before writing any output
 //   DOUBLE_STDOUT_HEX=<hex>     write these bytes to standard output, then
 //   DOUBLE_STDOUT_COUNT=<n>     n filler bytes (`filler_bytes(n, 0)`; with DOUBLE_FILL_HEX=<hh>,

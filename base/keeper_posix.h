@@ -1,0 +1,31 @@
+#pragma once
+// The keeper: a small process the suite makes when it starts its first tool, into a session of
+// its own (a kill of the suite's process group does not reach it). The suite tells it over a
+// socket of each tool it starts (with the tool's process descriptor) and of each it is about
+// to reap; when the socket ends without a goodbye, the suite was killed outright, and the
+// keeper ends every tool still running with what descends from it.
+
+#include <sys/types.h>
+
+#include <cstdint>
+
+namespace caserun::posix {
+
+/// One message on the keeper's socket.
+struct KeeperRecord {
+    enum Kind : std::int32_t { tool_started = 1, tool_ending = 2, goodbye = 3 };
+    std::int64_t id = 0;
+    std::int32_t kind = 0;
+    // For `tool_started`: whether the tool leads a process group of its own.
+    std::int32_t leads_group = 0;
+};
+
+/// Starts the keeper, not a child of the suite's, and sets `channel` to the suite's end of its
+/// socket; false when the system refuses.
+bool start_keeper(int& channel);
+
+/// Sends `record` (with `handle`, a process descriptor, when it is not -1); a keeper that is
+/// gone only makes the send fail.
+void send_to_keeper(int channel, const KeeperRecord& record, int handle);
+
+}  // namespace caserun::posix
