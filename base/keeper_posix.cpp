@@ -5,8 +5,8 @@
 #include "base/keeper_posix.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -126,8 +126,7 @@ bool take_record() {
     message.msg_iovlen = 1;
     message.msg_control = control;
     message.msg_controllen = sizeof control;
-    const ssize_t got =
-        ::recvmsg(channel_descriptor, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+    const ssize_t got = ::recvmsg(channel_descriptor, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
     if (got == -1 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
         return true;
     if (got <= 0)
@@ -149,8 +148,7 @@ bool take_record() {
         forget(record.id);
     } else if (record.kind == KeeperRecord::tool_started && handle != -1) {
         if (tool_count < table_size) {
-            tools[tool_count++] = {static_cast<pid_t>(record.id), handle,
-                                   record.leads_group != 0};
+            tools[tool_count++] = {static_cast<pid_t>(record.id), handle, record.leads_group != 0};
             return false;
         }
     }
@@ -212,8 +210,7 @@ bool start_keeper(int& channel) {
             waited = ::waitpid(middle, &status, 0);
         } while (waited == -1 && errno == EINTR);
     }
-    if (waited != middle || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
+    if (waited != middle || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         ::close(ends[0]);
         return false;
     }

@@ -179,8 +179,7 @@ bool end_child(pid_t id, pid_t self) {
         posix::still_there(handle)) {
         siginfo_t info{};
         // A zombie is past ending.
-        living = ::waitid(P_PID, static_cast<id_t>(id), &info, WEXITED | WNOHANG | WNOWAIT) ==
-                     0 &&
+        living = ::waitid(P_PID, static_cast<id_t>(id), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
                  info.si_pid == 0;
         if (living) {
             HeldProcess held[1] = {{id, handle, false}};

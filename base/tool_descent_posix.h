@@ -27,8 +27,7 @@ void each_process_id(void (*visit)(pid_t id, void* context), void* context);
 /// The same with any callable.
 template <class Visit>
 void each_process_id(Visit&& visit) {
-    each_process_id([](pid_t id, void* context) { (*static_cast<Visit*>(context))(id); },
-                    &visit);
+    each_process_id([](pid_t id, void* context) { (*static_cast<Visit*>(context))(id); }, &visit);
 }
 
 /// The descriptor of process `id`, or -1 (no such process, or a system without them).

@@ -51,10 +51,10 @@ FailureMessage stopped_message(int signal, const CapturedRun& run) {
     const std::string what =
         signal == 21 ? "the tool was stopped by SIGTTIN (it read from the terminal outside the "
                        "terminal's foreground) and was ended"
-        : signal == 22 ? "the tool was stopped by SIGTTOU (it wrote to the terminal, or set it, "
-                         "outside the terminal's foreground) and was ended"
-                       : "the tool was stopped by signal " + std::to_string(signal) +
-                             " and was ended";
+        : signal == 22
+            ? "the tool was stopped by SIGTTOU (it wrote to the terminal, or set it, "
+              "outside the terminal's foreground) and was ended"
+            : "the tool was stopped by signal " + std::to_string(signal) + " and was ended";
     return what + "; stdout=" + shown_as_text(run.stdout_bytes) +
            " stderr=" + shown_as_text(run.stderr_bytes);
 }
