@@ -187,16 +187,16 @@ bool start_keeper(int& channel) {
         return false;
     // The keeper is a grandchild, left to init at once: the suite neither adopts nor ends it,
     // and a suite whose tools have all been reaped has no child. The child between them runs
-    // on the suite's memory while the suite's thread waits (vfork), makes the keeper with the
-    // bare system call (no fork handler runs on the shared memory) and leaves; no signal
-    // handler of the suite runs in either.
+    // on the suite's memory while the suite's thread waits (vfork), so that the suite waits for
+    // no other process to be scheduled; it forks the keeper and leaves. No signal handler of
+    // the suite runs in either.
     sigset_t all;
     sigset_t previous;
     sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &previous);
     const pid_t middle = ::vfork();
     if (middle == 0) {
-        const long keeper = ::syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0);
+        const pid_t keeper = ::fork();
         if (keeper == 0)
             keep(ends[1]);
         ::_exit(keeper == -1 ? 1 : 0);

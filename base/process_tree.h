@@ -20,6 +20,10 @@ namespace caserun {
 /// it.
 void keep_process_tree();
 
+/// For the benchmarks, before the first tool starts: the suite makes no keeper, so that what
+/// the keeper costs can be measured against the same build without it. Windows does nothing.
+void make_no_keeper();
+
 /// POSIX: whether tools lead process groups of their own. They do not when the suite runs in
 /// its terminal's foreground: there they share the suite's group, so that they may use the
 /// terminal as a command started from the shell may. The first call readies what keeps the

@@ -45,6 +45,7 @@ constexpr std::size_t ending_room = 16384;
 // Set at start-up by a program that keeps its tree (the suite): only then does the first start
 // make the keeper and the subreaper.
 std::atomic<bool> keeping{false};
+std::atomic<bool> keeper_wanted{true};
 // Made once, by the first start, under `first_start`; read after `prepared` is seen set.
 std::mutex first_start;
 std::atomic<bool> prepared{false};
@@ -148,7 +149,8 @@ void prepare_first_start() {
     if (has_children())
         children_before = children_now();
     // Before the suite adopts: the keeper is left to init.
-    (void)posix::start_keeper(keeper_channel);
+    if (keeper_wanted.load())
+        (void)posix::start_keeper(keeper_channel);
     // Orphans of a process the suite did not start are not its to adopt.
     adopting = children_before.empty() && ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
     if (adopting) {
@@ -194,6 +196,10 @@ bool end_child(pid_t id, pid_t self) {
 
 void keep_process_tree() {
     keeping.store(true);
+}
+
+void make_no_keeper() {
+    keeper_wanted.store(false);
 }
 
 bool tools_lead_own_groups() {

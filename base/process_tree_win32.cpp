@@ -22,6 +22,8 @@ void keep_process_tree() {
     // Else the handle stays open for the life of the process, on purpose.
 }
 
+void make_no_keeper() {}
+
 bool tools_lead_own_groups() {
     return true;
 }
