@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """What the keeper costs: the 3-case suite against the same build making no keeper
 (bench_suite_without_keeper), and `--list` against the suite of an older build, pinned to two
-cores. The sides run interleaved, run by run, their order turned round every round, so that a
-load that comes and goes weighs on both alike; a ratio is taken per round (the median of its
-runs on each side) and the median and the middle half of the ratios are printed.
+cores. The sides run interleaved, run by run, their order turned round every run, so that a load that
+comes and goes weighs on both alike; a ratio is taken per round (of the fastest run on each
+side, the one the load disturbed least; and of the medians) and the median and the middle half
+of the ratios are printed.
 
     python3 bench/keeper_cost.py --build build/bench-native [--list-against <older build>]
 """
@@ -38,6 +39,7 @@ def compare(label, ours, other, env, rounds, runs):
     ratios = []
     ours_times = []
     other_times = []
+    medians = []
     for round_number in range(rounds):
         a = []
         b = []
@@ -47,13 +49,15 @@ def compare(label, ours, other, env, rounds, runs):
             t2 = timed(second, env)
             (a if first is ours else b).append(t1)
             (b if first is ours else a).append(t2)
-        ours_times.append(statistics.median(a))
-        other_times.append(statistics.median(b))
+        # The fastest run of a round is the one the load disturbed least.
+        ours_times.append(min(a))
+        other_times.append(min(b))
         ratios.append(ours_times[-1] / other_times[-1])
+        medians.append(statistics.median(a) / statistics.median(b))
     quartiles = statistics.quantiles(ratios, n=4)
     print(f"| {label} | {statistics.median(ours_times) * 1e3:.3f} ms | "
           f"{statistics.median(other_times) * 1e3:.3f} ms | {statistics.median(ratios):.4f}x | "
-          f"{quartiles[0]:.4f} - {quartiles[2]:.4f} |")
+          f"{quartiles[0]:.4f} - {quartiles[2]:.4f} | {statistics.median(medians):.4f}x |")
 
 
 def main():
@@ -74,8 +78,9 @@ def main():
         load = os.getloadavg()
         print(f"cores {args.cpus}; {args.rounds} rounds of {args.runs} runs a side; "
               f"load average at start {load[0]:.2f} {load[1]:.2f} {load[2]:.2f}")
-        print("| measure | ours | other side | ratio (median) | middle half |")
-        print("|---|---|---|---|---|")
+        print("| measure | ours (fastest of a round, median) | other side | ratio | middle half "
+              "| ratio of the rounds' medians |")
+        print("|---|---|---|---|---|---|")
         compare("3 cases: the suite / the same build making no keeper", [suite], [without], env,
                 args.rounds, args.runs)
         if args.list_against:

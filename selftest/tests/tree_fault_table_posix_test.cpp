@@ -8,7 +8,9 @@
 // child and found. The exit status and the output are compared whole.
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -488,6 +490,115 @@ TEST_P(TreeTest, EndsWhatItsToolsStartedAndNothingElse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, TreeTest, ::testing::ValuesIn(tree_rows()), ByLabel());
+
+// A freed number is never signalled: the keeper is held (stopped) while the suite is killed
+// outright and its tool is ended and reaped, and the tool's number is then given to a process
+// that leads a group of its own; let go, the keeper must leave that group alone. In a private
+// process-id namespace, whose first process (the namespace's init) runs the row and chooses
+// the next number through ns_last_pid.
+enum ReusedNumber : int { left_alone = 0, signalled = 1, cannot_run_here = 2 };
+
+ReusedNumber run_reused_number_row(const std::string& suite, std::vector<std::string> entries,
+                                   const fs::path& pids) {
+    std::vector<char*> envp;
+    for (std::string& entry : entries)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    const pid_t run = ::fork();
+    if (run == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        char* const argv[] = {const_cast<char*>(suite.c_str()), const_cast<char*>("stdin"),
+                              nullptr};
+        ::execve(suite.c_str(), argv, envp.data());
+        ::_exit(127);
+    }
+    // The tool and the grandchild it starts in its group.
+    if (!within(60s, [&] { return recorded_pids(pids).size() == 2; }))
+        return cannot_run_here;
+    pid_t tool = 0;
+    for (const Recorded& recorded : recorded_pids(pids)) {
+        if (facts_of(static_cast<pid_t>(recorded.pid)).parent == run)
+            tool = static_cast<pid_t>(recorded.pid);
+    }
+    pid_t keeper = 0;
+    if (!within(60s, [&] {
+            for (const pid_t candidate : children_of(::getpid())) {
+                if (facts_of(candidate).name == "caserun-keeper")
+                    keeper = candidate;
+            }
+            return keeper != 0;
+        })) {
+        return cannot_run_here;
+    }
+    ::kill(keeper, SIGSTOP);
+    ::kill(run, SIGKILL);
+    ::waitpid(run, nullptr, 0);
+    // The tool is this process's now; ended and reaped, its number is free.
+    if (!within(60s, [&] { return facts_of(tool).parent == ::getpid(); }))
+        return cannot_run_here;
+    // The tool's group too: a zombie of it would keep the number in use.
+    ::kill(-tool, SIGKILL);
+    within(60s, [&] {
+        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        return facts_of(tool).state == 0 && children_of(::getpid(), 'Z').empty();
+    });
+    pid_t reused = 0;
+    for (int attempt = 0; attempt < 100 && reused != tool; ++attempt) {
+        std::ofstream("/proc/sys/kernel/ns_last_pid") << tool - 1;
+        reused = ::fork();
+        if (reused == 0) {
+            ::setsid();
+            for (;;)
+                ::pause();
+        }
+        if (reused != tool) {
+            ::kill(reused, SIGKILL);
+            ::waitpid(reused, nullptr, 0);
+        }
+    }
+    if (reused != tool)
+        return cannot_run_here;
+    ::kill(keeper, SIGCONT);
+    within(60s, [&] { return ::waitpid(keeper, nullptr, WNOHANG) == keeper; });
+    const ReusedNumber verdict = ::waitpid(reused, nullptr, WNOHANG) == 0 ? left_alone : signalled;
+    ::kill(reused, SIGKILL);
+    ::waitpid(reused, nullptr, 0);
+    return verdict;
+}
+
+TEST_F(TreeWork, ANumberFreedMeanwhileIsNeverSignalled) {
+    TreeRow settings = tree_row(
+        "ReusedNumber", {}, {{"DOUBLE_SLEEP_MS", "600000"}, {"DOUBLE_GRANDCHILD_MS", "600000"}});
+    const std::string suite = helper_program("intake_suite");
+    std::vector<std::string> entries = environment(settings);
+    const pid_t outer = ::fork();
+    ASSERT_NE(outer, -1);
+    if (outer == 0) {
+        if (::unshare(CLONE_NEWPID | CLONE_NEWNS) != 0)
+            ::_exit(cannot_run_here);
+        const pid_t init = ::fork();
+        if (init == 0) {
+            // The namespace's own /proc, where its numbers are.
+            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("proc", "/proc", "proc", 0, nullptr) != 0) {
+                ::_exit(cannot_run_here);
+            }
+            ::_exit(run_reused_number_row(suite, entries, pids()));
+        }
+        int status = 0;
+        ::waitpid(init, &status, 0);
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : cannot_run_here);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(outer, &status, 0), outer);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    if (WEXITSTATUS(status) == cannot_run_here)
+        GTEST_SKIP() << "no private process-id namespace with ns_last_pid here";
+    EXPECT_EQ(WEXITSTATUS(status), left_alone) << "the keeper signalled a freed number";
+}
 
 // A tool that uses the terminal the suite runs in: a shell in a tmux pane runs the suite in
 // its foreground, as a user does, and the tool reads a line the test types into the pane, or
