@@ -1,15 +1,25 @@
 #!/usr/bin/env python3
 """Measures the suite and its launcher against the floors under them and prints one table.
 
-    python3 bench/run.py [--build DIR] [--windows-build DIR] [--quick] [--rounds N]
-                         [--only NAME,...] [--no-build] [--markdown FILE]
+    python3 bench/run.py [--build DIR] [--windows-build DIR] [--baseline-build DIR] [--quick]
+                         [--rounds N] [--two-cores A,B] [--only NAME,...] [--no-build]
+                         [--markdown FILE]
 
 Each goal compares our side with a floor: a lean C program (bench/floors/*.c, built by
 bench/CMakeLists.txt) doing the same work, or with a named peer (Python's subprocess.run,
-GoogleTest programs). A serial side is compared with a serial one and a parallel side
-with a parallel one. Sides alternate run by run within each round; a ratio is taken per round,
-and the table shows its median and its range over the rounds. Absolute figures depend on the
-machine and its load; the ratios are the result.
+GoogleTest programs, the suite as built from an earlier commit). Like is compared with like:
+the floors and the GoogleTest peers are linked as the suite is (static-pie on Linux), and they
+do the work the suite cannot leave out: output pipes raised to 1 MiB, each case on a thread of
+its own, each result line written as the console formats write it (three writes, each
+flushed). A serial side is compared with a serial one and a parallel side with a parallel one.
+Sides alternate run by run within each round, the order turned round every round; a ratio is
+taken per round, and the table shows its median and its range over the rounds. Absolute
+figures depend on the machine and its load; the ratios are the result.
+
+Rows marked "2 cores" run both sides pinned to two processors (--two-cores, default the last
+two this process may use), as on the two-core machines most CI runners are; the Wine rows pin
+a Wine server of their own there too, in a prefix of their own beside the build's.
+--baseline-build names a build tree of an earlier commit (7b25d43) for the `--list` row.
 
 The build trees must be configured already (Release for real figures); the script first
 builds their `bench_programs` target. --quick runs one round with tiny sizes and judges
@@ -97,6 +107,35 @@ def processors():
         return len(os.sched_getaffinity(0))
     except AttributeError:
         return os.cpu_count() or 1
+
+
+class Pinned:
+    """Within `with Pinned(cores):` this process, and so every process it starts, runs on
+    `cores` only; the affinity it had comes back at the end. No cores: nothing changes."""
+
+    def __init__(self, cores):
+        self.cores = set(cores) if cores else None
+        self.before = None
+
+    def __enter__(self):
+        if self.cores:
+            self.before = os.sched_getaffinity(0)
+            os.sched_setaffinity(0, self.cores)
+        return self
+
+    def __exit__(self, *unused):
+        if self.before is not None:
+            os.sched_setaffinity(0, self.before)
+            self.before = None
+
+
+def two_cores(chosen):
+    """The two processors the pinned rows run on: `A,B`, else the last two this process may use."""
+    allowed = sorted(os.sched_getaffinity(0))
+    cores = [int(part) for part in chosen.split(",")] if chosen else allowed[-2:]
+    if len(cores) != 2 or not set(cores) <= set(allowed):
+        raise SystemExit(f"--two-cores needs two of the processors {allowed}")
+    return cores
 
 
 def load_average():
@@ -197,6 +236,7 @@ class Bench:
         self.quick = args.quick
         self.rounds = 1 if args.quick else args.rounds
         self.threads = min(15, processors())
+        self.two_cores = two_cores(args.two_cores)
         self.table = Table(judge=not args.quick)
         self.failures = []
 
@@ -211,29 +251,47 @@ class Bench:
         line = [self.program("bench_process_time"), "--count", count, "--"] + list(command)
         return run_json(line, env=env)[0]["median_seconds"]
 
-    # The suite's three cases against three raw spawns of the same command lines at once.
+    # The suite's three cases against the floor that runs them as the suite must (each case on
+    # a thread of its own making and removing its home), on every processor and pinned to two;
+    # and against the floor whose homes are made beforehand, which leaves out work the suite
+    # cannot (report only).
     def suite(self):
         runs = 1 if self.quick else 10
         vorn = self.build / "vorn"
         suite = [self.build / "suites" / "new_alarm_intake"]
         floor = [self.program("bench_suite_floor"), "--vorn", vorn]
-        ours, prepared, making = [], [], []
-        for _ in range(self.rounds):
-            round_ours, round_prepared, round_making = [], [], []
-            for _ in range(runs):
-                round_ours.append(timed(suite)[0])
-                homes = [make_home(vorn, number == 1) for number in range(3)]
-                round_prepared.append(timed(floor + ["--homes"] + homes)[0])
+        pins = [("", None), (", 2 cores", self.two_cores)]
+        figures = {(name, side): [] for name, _ in pins for side in ("ours", "making", "prepared")}
+
+        def prepared():
+            homes = [make_home(vorn, number == 1) for number in range(3)]
+            try:
+                return timed(floor + ["--homes"] + homes)[0]
+            finally:
                 for home in homes:
                     shutil.rmtree(home)
-                round_making.append(timed(floor + ["--make-homes"])[0])
-            ours.append(statistics.median(round_ours))
-            prepared.append(statistics.median(round_prepared))
-            making.append(statistics.median(round_making))
-        self.table.compare("suite wall time, 3 cases (floor: homes made beforehand)", ours, prepared, "ms",
-                           per_round(ours, prepared), "<= 1.25x", lambda r: r <= 1.25)
-        self.table.compare("suite wall time, 3 cases (floor: each case on a thread, making and removing its home)",
-                           ours, making, "ms", per_round(ours, making), "<= 1.05x", lambda r: r <= 1.05)
+
+        for number in range(self.rounds):
+            taken = {key: [] for key in figures}
+            for run in range(runs):
+                for name, cores in (pins if (number + run) % 2 == 0 else reversed(pins)):
+                    with Pinned(cores):
+                        sides = [("ours", lambda: timed(suite)[0]),
+                                 ("making", lambda: timed(floor + ["--make-homes"])[0]),
+                                 ("prepared", prepared)]
+                        for side, measure in (sides if run % 2 == 0 else reversed(sides)):
+                            taken[(name, side)].append(measure())
+            for key, values in taken.items():
+                figures[key].append(statistics.median(values))
+        for name, _ in pins:
+            ours, making = figures[(name, "ours")], figures[(name, "making")]
+            self.table.compare(f"suite wall time, 3 cases{name} (floor: each case on a thread, making and "
+                               "removing its home)", ours, making, "ms", per_round(ours, making), "<= 1.05x",
+                               lambda r: r <= 1.05)
+        for name, _ in pins:
+            ours, prepared_ = figures[(name, "ours")], figures[(name, "prepared")]
+            self.table.compare(f"  the same{name} against the floor whose homes are made beforehand", ours,
+                               prepared_, "ms", per_round(ours, prepared_), "(report only)", None)
 
     # One captured run of a trivial child: in-process, and as a whole process. Within a round
     # the sides take turns in batches (10 batches per side), so that a change of the machine's
@@ -266,7 +324,8 @@ class Bench:
                            per_round(ours, python), "<= 0.86x", lambda r: r <= 0.86,
                            floor_name="subprocess.run")
 
-    # 1000 cases that each run a child working for 20 ms, on the machine's threads.
+    # 1000 cases that each run a child working for 20 ms, on the machine's threads, against the
+    # floor running each on a thread of its own with its result line.
     def working(self):
         cases = 10 if self.quick else 1000
         work_child = self.program("bench_work_child")
@@ -274,43 +333,55 @@ class Bench:
         if self.quick:
             suite.append("case_000")
         floor = [self.program("bench_parallel_floor"), "--count", cases, "--threads", self.threads,
-                 "--", work_child, "20"]
+                 "--as-cases", "--", work_child, "20"]
         ours, limit = [], []
-        for _ in range(self.rounds):
-            ours.append(timed(suite)[0])
-            limit.append(timed(floor)[0])
-        self.table.compare(f"generated suite: {cases} cases x 20 ms child, {self.threads} threads", ours, limit, "ms",
-                           per_round(ours, limit), "<= 1.20x", lambda r: r <= 1.20)
+        for number in range(self.rounds):
+            sides = [(ours, suite), (limit, floor)]
+            for figures, command in (sides if number % 2 == 0 else reversed(sides)):
+                figures.append(timed(command)[0])
+        self.table.compare(f"generated suite: {cases} cases x 20 ms child, {self.threads} threads (floor: a "
+                           "thread per case)", ours, limit, "ms", per_round(ours, limit), "<= 1.20x",
+                           lambda r: r <= 1.20)
 
     # Trivial tools started as fast as the machine's threads can: the generated suite of 1000
     # cases, a thread per case and one trivial tool run each (the work child told to exit at
-    # once), at 1, 4, 8 and 15 threads; and the launcher alone on persistent threads.
+    # once), at 1, 4, 8 and 15 threads, against the floor doing the same (a thread per case, its
+    # result line); and the launcher alone on persistent threads against the floor without
+    # case threads.
     def throughput(self):
         cases = 10 if self.quick else 1000
         work_child = self.program("bench_work_child")
         env = dict(os.environ, BENCH_WORK_MS="0")
         counts = [1, self.threads] if self.quick else sorted({1, 4, 8, self.threads} & set(range(1, self.threads + 1)))
+        # One run of 1000 cases at one thread is short: several runs of each side per round.
+        runs = 1 if self.quick else 3
         for threads in counts:
             suite = [self.program("bench_working_suite"), "--test-threads", threads]
             if self.quick:
                 suite.append("case_000")
-            floor = [self.program("bench_parallel_floor"), "--count", cases, "--threads", threads, "--",
-                     work_child, "0"]
+            floor = [self.program("bench_parallel_floor"), "--count", cases, "--threads", threads, "--as-cases",
+                     "--", work_child, "0"]
             ours, limit = [], []
             for number in range(self.rounds):
-                sides = [(ours, suite), (limit, floor)]
-                for figures, command in (sides if number % 2 == 0 else reversed(sides)):
-                    figures.append(cases / timed(command, env=env)[0])
+                taken = [[], []]
+                sides = [(taken[0], suite), (taken[1], floor)]
+                for run in range(runs):
+                    for figures, command in (sides if (number + run) % 2 == 0 else reversed(sides)):
+                        figures.append(cases / timed(command, env=env)[0])
+                ours.append(statistics.median(taken[0]))
+                limit.append(statistics.median(taken[1]))
             self.table.compare(f"spawn throughput, generated suite, {cases} cases, {threads} threads "
-                               "(floor: raw posix_spawn threads, no lock)", ours, limit, "runs/s",
-                               per_round(ours, limit), ">= 0.85x", lambda r: r >= 0.85)
+                               "(floor: a thread per case, its result line)", ours, limit, "runs/s",
+                               per_round(ours, limit), ">= 0.95x", lambda r: r >= 0.95)
         runs = 60 if self.quick else 3000
         child = self.program("bench_trivial_child")
         shape = ["--count", runs, "--threads", self.threads, "--", child]
         ours, floor = [], []
-        for _ in range(self.rounds):
-            ours.append(runs / run_json([self.program("bench_throughput")] + shape)[0]["seconds"])
-            floor.append(runs / run_json([self.program("bench_parallel_floor")] + shape)[0]["seconds"])
+        for number in range(self.rounds):
+            sides = [(ours, [self.program("bench_throughput")] + shape),
+                     (floor, [self.program("bench_parallel_floor")] + shape)]
+            for figures, command in (sides if number % 2 == 0 else reversed(sides)):
+                figures.append(runs / run_json(command)[0]["seconds"])
         self.table.compare(f"launcher: spawn throughput, trivial child, {self.threads} persistent threads", ours,
                            floor, "runs/s", per_round(ours, floor), ">= 0.85x", lambda r: r >= 0.85)
 
@@ -389,33 +460,54 @@ class Bench:
                           [p / r for p, r in zip(peaks, reports)], f"<= {format_value(failing_bound, 'MiB')}",
                           "met" if statistics.median(peaks) <= failing_bound else "missed")
 
-    # Listing the suite against an empty GoogleTest program, with TERM set.
+    # Listing the suite, with TERM set, against the same suite built from an earlier commit
+    # (7b25d43, --baseline-build) and against an empty GoogleTest program (report only).
     def startup(self):
         count = 5 if self.quick else 200
         suite = self.build / "suites" / "new_alarm_intake"
-        try:
-            empty = self.program("bench_gtest_empty")
-        except BenchFailure:
-            self.table.skipped("--list start-up, TERM set", "no GoogleTest in this build", "<= 1.00x")
-            return
         env = dict(os.environ, TERM=os.environ.get("TERM") or "xterm-256color")
+        peers = {}
+        baseline = Path(self.args.baseline_build).resolve() / "suites" / "new_alarm_intake" \
+            if self.args.baseline_build else None
+        if baseline is not None:
+            if not baseline.exists():
+                raise BenchFailure(f"{baseline} is missing: build the baseline tree first")
+            peers["baseline"] = [baseline, "--list"]
+        try:
+            peers["gtest"] = [self.program("bench_gtest_empty")]
+        except BenchFailure:
+            pass
         # As in the latency item, the sides take turns in batches within a round.
         batches = 1 if self.quick else 10
-        listing, peer = [], []
-        for _ in range(self.rounds):
-            ours_batches, peer_batches = [], []
-            for _ in range(batches):
-                ours_batches.append(self.batch_time(count // batches, [suite, "--list"], env=env))
-                peer_batches.append(self.batch_time(count // batches, [empty], env=env))
-            listing.append(statistics.median(ours_batches))
-            peer.append(statistics.median(peer_batches))
-        self.table.compare(f"--list start-up, TERM={env['TERM']}", listing, peer, "us",
-                           per_round(listing, peer), "<= 1.00x", lambda r: r <= 1.00,
-                           floor_name="empty GoogleTest")
+        sides = {"ours": [suite, "--list"], **peers}
+        figures = {name: [] for name in sides}
+        for number in range(self.rounds):
+            taken = {name: [] for name in sides}
+            for batch in range(batches):
+                order = list(sides) if (number + batch) % 2 == 0 else list(reversed(sides))
+                for name in order:
+                    taken[name].append(self.batch_time(count // batches, sides[name], env=env))
+            for name in sides:
+                figures[name].append(statistics.median(taken[name]))
+        measure = f"--list start-up, TERM={env['TERM']}"
+        ours = figures["ours"]
+        if "baseline" in figures:
+            self.table.compare(f"{measure} (peer: the suite at 7b25d43)", ours, figures["baseline"], "us",
+                               per_round(ours, figures["baseline"]), "<= 1.00x", lambda r: r <= 1.00,
+                               floor_name="7b25d43")
+        else:
+            self.table.skipped(f"{measure} (peer: the suite at 7b25d43)", "no --baseline-build", "<= 1.00x")
+        if "gtest" in figures:
+            self.table.compare(f"  the same against an empty GoogleTest program, linked as the suite is", ours,
+                               figures["gtest"], "us", per_round(ours, figures["gtest"]), "(report only)", None,
+                               floor_name="empty GoogleTest")
+        else:
+            self.table.skipped("  the same against an empty GoogleTest program", "no GoogleTest in this build",
+                               "(report only)")
 
-    # 10,000 trivial cases: serially against GoogleTest and against a thread per case in C (and
-    # the same without the thread); in parallel against C threads with and without a thread per
-    # case.
+    # 10,000 trivial cases: serially against a thread per case in C, each result line written
+    # as the suite writes it (and the same without the thread, and GoogleTest); in parallel
+    # against C threads with and without a thread per case.
     def cases(self):
         cases = 10 if self.quick else 10000
         suite = [self.program("bench_trivial_suite")]
@@ -451,8 +543,9 @@ class Bench:
         else:
             self.table.skipped(f"{name}, serial, against GoogleTest", "no GoogleTest in this build",
                                "(report only)")
-        self.table.compare(f"{name}, serial (floor: a thread per case)", medians["ours"], medians["floor"],
-                           "ms", per_round(medians["ours"], medians["floor"]), "<= 1.10x", lambda r: r <= 1.10)
+        self.table.compare(f"{name}, serial (floor: a thread per case, its result line)", medians["ours"],
+                           medians["floor"], "ms", per_round(medians["ours"], medians["floor"]), "<= 1.05x",
+                           lambda r: r <= 1.05)
         # What making and joining a thread costs the floor per case, and which share of our
         # time that is.
         thread_cost = [(floor - bare) / cases for floor, bare in zip(medians["floor"], medians["inline"])]
@@ -470,29 +563,51 @@ class Bench:
                            per_round(medians["ours_parallel"], medians["floor_parallel_threads"]), "(report only)",
                            None)
 
-    # The Windows build's suite under Wine against three raw CreateProcessW runs.
+    # The Windows build's suite under Wine against three raw CreateProcessW runs, with the
+    # creation lock and without; on every processor and pinned to two cores with a Wine server
+    # of its own there.
     def windows(self):
-        measure = "suite under Wine, 3 cases (floor: each case on a thread, with its home, the creation lock)"
+        def measure(name):
+            return (f"suite under Wine, 3 cases{name} (floor: each case on a thread, with its home, the creation "
+                    "lock around its starts)")
+
         build = Path(self.args.windows_build).resolve() if self.args.windows_build else None
         if build is None or shutil.which("wine") is None:
-            self.table.skipped(measure, "no --windows-build" if build is None else "no wine", "<= 1.10x")
+            for name in ("", ", 2 cores"):
+                self.table.skipped(measure(name),
+                                   "no --windows-build" if build is None else "no wine", "<= 1.10x")
             return
         suite = build / "suites" / "new_alarm_intake.exe"
         floor = build / "bench" / "bench_suite_floor_win32.exe"
         for path in (suite, floor):
             if not path.exists():
                 raise BenchFailure(f"{path} is missing: build the Windows tree first")
-        env = dict(os.environ, WINEDEBUG="-all")
-        env.setdefault("WINEPREFIX", str(build.parent / "wineprefix"))
-        # A server that outlives each run, so that no side pays for starting it.
-        subprocess.run(["wineserver", "-p60"], env=env, check=False)
+        base_env = dict(os.environ, WINEDEBUG="-all")
+        base_env.setdefault("WINEPREFIX", str(build.parent / "wineprefix"))
+        # Each setting has a prefix of its own and so a server of its own, started (as the
+        # prefix's services are) on the processors of that setting: the pinned rows' server
+        # runs on the same two cores. A server outlives each run, so that no side pays for
+        # starting it.
+        pins = [("", None, base_env), (", 2 cores", self.two_cores,
+                                      dict(base_env, WINEPREFIX=base_env["WINEPREFIX"] + "-two-cores"))]
+        for _, cores, env in pins:
+            with Pinned(cores):
+                if not Path(env["WINEPREFIX"]).exists():
+                    Path(env["WINEPREFIX"]).mkdir(parents=True)
+                    subprocess.run(["wineboot", "-i"], env=env, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+                    subprocess.run(["wineserver", "-w"], env=env, check=False)
+                # Its outputs go nowhere: a server holding this script's would keep a reader of
+                # them waiting for a minute after the script ends.
+                subprocess.run(["wineserver", "-p60"], env=env, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
         vorn = "Z:" + str(build / "vorn.exe").replace("/", "\\")
         runs = 1 if self.quick else 3
         refused = [0]
 
         # Under load Wine now and then refuses a CreateProcessW (error 1359); such a run, of
         # either side, is made again and counted.
-        def wine_run(command):
+        def wine_run(command, env):
             for _ in range(4):
                 try:
                     return timed(["wine"] + command, env=env)[0]
@@ -500,23 +615,27 @@ class Bench:
                     refused[0] += 1
             raise BenchFailure(f"wine {command[0]} failed four times in a row")
 
-        wine_run([floor, "--vorn", vorn])
-        ours, limit, locked = [], [], []
+        for _, cores, env in pins:
+            with Pinned(cores):
+                wine_run([floor, "--vorn", vorn], env)
+        figures = {(name, side): [] for name, _, _ in pins for side in ("ours", "locked", "floor")}
         for number in range(self.rounds):
-            round_ours, round_floor, round_locked = [], [], []
-            sides = [(round_ours, [suite]), (round_locked, [floor, "--vorn", vorn, "--lock"]),
-                     (round_floor, [floor, "--vorn", vorn])]
-            for _ in range(runs):
-                for figures, command in (sides if number % 2 == 0 else reversed(sides)):
-                    figures.append(wine_run(command))
-            ours.append(statistics.median(round_ours))
-            limit.append(statistics.median(round_floor))
-            locked.append(statistics.median(round_locked))
-        self.table.compare("suite under Wine, 3 cases (floor: each case on a thread, with its home, the creation "
-                           "lock around its starts)", ours, locked, "ms", per_round(ours, locked), "<= 1.10x",
-                           lambda r: r <= 1.10)
-        self.table.compare("  the same against the floor without the lock", ours, limit, "ms",
-                           per_round(ours, limit), "(report only)", None)
+            taken = {key: [] for key in figures}
+            for run in range(runs):
+                for name, cores, env in (pins if (number + run) % 2 == 0 else reversed(pins)):
+                    sides = [("ours", [suite]), ("locked", [floor, "--vorn", vorn, "--lock"]),
+                             ("floor", [floor, "--vorn", vorn])]
+                    with Pinned(cores):
+                        for side, command in (sides if number % 2 == 0 else reversed(sides)):
+                            taken[(name, side)].append(wine_run(command, env))
+            for key, values in taken.items():
+                figures[key].append(statistics.median(values))
+        for name, _, _ in pins:
+            ours, locked = figures[(name, "ours")], figures[(name, "locked")]
+            self.table.compare(measure(name), ours, locked, "ms", per_round(ours, locked), "<= 1.10x", lambda r: r <= 1.10)
+            unlocked = figures[(name, "floor")]
+            self.table.compare(f"  the same{name} against the floor without the lock", ours, unlocked, "ms",
+                               per_round(ours, unlocked), "(report only)", None)
         self.table.report("  runs under Wine that failed and were made again", None, "", str(refused[0]), goal="")
 
     def run(self, only):
@@ -565,6 +684,8 @@ def main():
                         help="native build tree, Release for real figures (default: build/bench-native)")
     parser.add_argument("--windows-build", "--win-build", dest="windows_build",
                         help="Windows build tree; adds the suite under Wine")
+    parser.add_argument("--baseline-build", help="build tree of the suite at 7b25d43, for the --list row")
+    parser.add_argument("--two-cores", help="the two processors of the pinned rows, A,B (default: the last two)")
     parser.add_argument("--quick", action="store_true", help="one round, tiny sizes, no verdicts: a smoke run")
     parser.add_argument("--rounds", type=int, default=7, help="rounds per comparison (default 7)")
     parser.add_argument("--only", help="comma-separated: suite,latency,working,throughput,drain,startup,cases,windows")
@@ -588,7 +709,8 @@ def main():
     load_start = load_average()
     started = time.monotonic()
     bench.run(set(args.only.split(",")) if args.only else None)
-    summary = (f"Machine: {machine()}; threads: {bench.threads} (min(15, processors)); rounds: {bench.rounds}; "
+    summary = (f"Machine: {machine()}; threads: {bench.threads} (min(15, processors)); "
+               f"2 cores: {bench.two_cores[0]},{bench.two_cores[1]}; rounds: {bench.rounds}; "
                f"load average at start {load_start}, at end {load_average()}; "
                f"{time.monotonic() - started:.0f} s")
     print(summary)

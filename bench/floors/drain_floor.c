@@ -2,13 +2,12 @@
  * close-on-exec pipes, the input closed, two reader threads reading straight into buffers of
  * the final size (allocated up front, one byte more for the read that sees the end), wait.
  * With --poll, the floor of a capture without threads instead: one poll loop on the calling
- * thread reads both (non-blocking) outputs into buffers of the final size, the pipes raised to
- * 1 MiB where the system allows it.
+ * thread reads both (non-blocking) outputs into buffers of the final size. Either way the
+ * output pipes are 1 MiB, as the suite's launcher makes them.
  *   drain_floor --child PATH --bytes N [--poll]   (the child writes N bytes to each stream)
  * Prints the throughput and the peak resident size of this process, as a JSON line. */
 #include "floor_posix.h"
 
-#include <pthread.h>
 #include <sys/resource.h>
 
 struct reader {
@@ -38,7 +37,6 @@ static void read_both_here(struct reader* readers) {
     struct pollfd watched[2];
     int open = 2;
     for (int i = 0; i < 2; ++i) {
-        (void)fcntl(readers[i].fd, F_SETPIPE_SZ, 1 << 20);
         if (fcntl(readers[i].fd, F_SETFL, O_NONBLOCK) != 0)
             floor_die("fcntl");
         watched[i].fd = readers[i].fd;

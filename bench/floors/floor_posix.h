@@ -8,6 +8,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdio.h>
@@ -48,8 +49,13 @@ struct floor_child {
     int error;
 };
 
+/* The size the suite's launcher gives the pipes it reads a tool's outputs from. */
+#define FLOOR_OUTPUT_PIPE_SIZE (1 << 20)
+
 /* Starts `path` with its standard streams on three fresh close-on-exec pipes, every other
- * descriptor closed and signals at their defaults, as a tool launcher must. */
+ * descriptor closed and signals at their defaults, as a tool launcher must. The output pipes
+ * are raised to 1 MiB where the system allows it, as the suite's launcher raises them: the
+ * same work on both sides, and the same number of reads for a large output. */
 static inline struct floor_child floor_spawn(const char* path, char* const* argv,
                                              char* const* envp) {
     int pipes[3][2];
@@ -57,6 +63,8 @@ static inline struct floor_child floor_spawn(const char* path, char* const* argv
         if (pipe2(pipes[i], O_CLOEXEC) != 0)
             floor_die("pipe2");
     }
+    (void)fcntl(pipes[1][0], F_SETPIPE_SZ, FLOOR_OUTPUT_PIPE_SIZE);
+    (void)fcntl(pipes[2][0], F_SETPIPE_SZ, FLOOR_OUTPUT_PIPE_SIZE);
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);
@@ -166,6 +174,41 @@ static inline int floor_run_captured(const char* path, char* const* argv) {
     floor_bytes_free(&sinks[0]);
     floor_bytes_free(&sinks[1]);
     return status;
+}
+
+static inline void floor_write_all(int fd, const char* text, size_t size) {
+    while (size > 0) {
+        const ssize_t written = write(fd, text, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            floor_die("write");
+        text += written;
+        size -= (size_t)written;
+    }
+}
+
+/* The result line of a passed case is three writes on standard output, each going out at
+ * once, as the console formats write it (a flushed stream): the name fragment, the result
+ * word, the line end. A serial run writes the name before the case runs and the rest after
+ * it; a parallel one writes all three once the case is done, holding a lock around them so
+ * that lines never interleave. */
+static inline void floor_name_fragment(const char* name) {
+    char fragment[512];
+    const int size = snprintf(fragment, sizeof fragment, "test %s ... ", name);
+    floor_write_all(1, fragment, (size_t)size);
+}
+
+static inline void floor_result_word(void) {
+    floor_write_all(1, "ok", 2);
+    floor_write_all(1, "\n", 1);
+}
+
+static inline void floor_result_line(const char* name, pthread_mutex_t* lock) {
+    pthread_mutex_lock(lock);
+    floor_name_fragment(name);
+    floor_result_word();
+    pthread_mutex_unlock(lock);
 }
 
 static inline int floor_compare_doubles(const void* a, const void* b) {

@@ -9,11 +9,11 @@
  *                                              before removing them lost to the suite itself,
  *                                              whose cases do not wait for each other)
  * A home holds .claude/settings.json, .claude/LIVE_AGENT_IDS.json and drelk/; the second also
- * msg.txt. */
+ * msg.txt. Standard output gets what the suite's console report writes: a header, a result
+ * line per case as the case ends (three writes, under a lock), a summary. */
 #include "floor_posix.h"
 
 #include <ftw.h>
-#include <pthread.h>
 #include <sys/stat.h>
 
 static void write_text(const char* path, const char* text) {
@@ -97,6 +97,9 @@ static int contains(const struct floor_bytes* bytes, const char* marker) {
 }
 
 static const char* vorn_path;
+static const char* const case_names[3] = {"stdin_body_accepted", "message_file_body_accepted",
+                                          "positional_mangled_body_rejected"};
+static pthread_mutex_t output_lock = PTHREAD_MUTEX_INITIALIZER;
 static const char* const inputs[3] = {"stdin reminder body", "", ""};
 static const int must_succeed[3] = {1, 1, 0};
 static const char* const markers[3] = {"NEW-ALARM-SCHEDULED", "NEW-ALARM-SCHEDULED", "NEW-ALARM-INVALID"};
@@ -156,6 +159,7 @@ static void* whole_case(void* argument) {
     floor_drain(fds, sinks, 2);
     job->as_expected = finish_case(job->number, &child, sinks);
     remove_home(home);
+    floor_result_line(case_names[job->number], &output_lock);
     return NULL;
 }
 
@@ -176,6 +180,8 @@ int main(int argc, char** argv) {
         }
     }
     int as_expected = 1;
+    static const char header[] = "\nrunning 3 tests\n";
+    floor_write_all(1, header, sizeof header - 1);
     if (make_homes) {
         pthread_t threads[3];
         struct case_job jobs[3];
@@ -202,12 +208,18 @@ int main(int argc, char** argv) {
             fds[2 * c + 1] = children[c].error;
         }
         floor_drain(fds, sinks, 6);
-        for (int c = 0; c < 3; ++c)
+        for (int c = 0; c < 3; ++c) {
             as_expected = finish_case(c, &children[c], &sinks[2 * c]) && as_expected;
+            floor_result_line(case_names[c], &output_lock);
+        }
     }
     if (!as_expected) {
         fprintf(stderr, "floor failed: the tool did not answer as the cases expect\n");
         return 1;
     }
+    static const char summary[] =
+        "\ntest result: ok. 3 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out; "
+        "finished in 0.00s\n\n";
+    floor_write_all(1, summary, sizeof summary - 1);
     return 0;
 }
