@@ -4,9 +4,14 @@
 # `new_alarm_intake::suite` and `new_alarm_intake::vorn` and the discovery module, for
 # `find_package(new_alarm_intake CONFIG REQUIRED)`. CPack makes one archive of it all: a ZIP for
 # Windows, a tar.gz elsewhere.
-set_target_properties(new_alarm_intake PROPERTIES EXPORT_NAME suite)
-install(TARGETS vorn EXPORT new_alarm_intake_targets RUNTIME DESTINATION bin)
-install(TARGETS new_alarm_intake EXPORT new_alarm_intake_targets RUNTIME DESTINATION bin/suites)
+set_target_properties(${CASERUN_TARGET_PREFIX}new_alarm_intake PROPERTIES EXPORT_NAME suite)
+if(CASERUN_BUILD_VORN)
+  set_target_properties(${CASERUN_TARGET_PREFIX}vorn PROPERTIES EXPORT_NAME vorn)
+  install(TARGETS ${CASERUN_TARGET_PREFIX}vorn EXPORT new_alarm_intake_targets
+          RUNTIME DESTINATION bin)
+endif()
+install(TARGETS ${CASERUN_TARGET_PREFIX}new_alarm_intake EXPORT new_alarm_intake_targets
+        RUNTIME DESTINATION bin/suites)
 set(caserun_package_dir lib/cmake/new_alarm_intake)
 install(EXPORT new_alarm_intake_targets NAMESPACE new_alarm_intake::
         FILE new_alarm_intake-targets.cmake DESTINATION ${caserun_package_dir})

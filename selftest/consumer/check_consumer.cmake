@@ -7,10 +7,13 @@
 # subproject: add_subdirectory of the sources; package: find_package of the installed build;
 # archive: find_package of the unpacked archive. Then, with the engines' and our shard variables
 # and the engine's filter in ctest's environment:
-# - the registered tests are exactly the four calls' cases, each value exactly as written;
+# - the registered tests are exactly the five calls' cases, each value exactly as written (a
+#   lone bracket or a trailing backslash swallows none after it), one call without a prefix;
 # - the cases pass against the bundled tool, fail against a failing double, and against a
 #   hanging double end by the suite's own message before CTest's TIMEOUT, leaving no home and
 #   (natively) no double running;
+# - the report files that the outer environment names (XML_OUTPUT_FILE, CASERUN_JUNIT_FILE, as
+#   an engine or a CI job sets them for the whole run) are not written by the per-case runs;
 # - a changed argument of a call reaches the tests without a rebuild (package way).
 
 cmake_minimum_required(VERSION 3.25)
@@ -76,12 +79,17 @@ run("configuring the consumer" "${CMAKE_COMMAND}" ${configure_args})
 run("building the consumer" "${CMAKE_COMMAND}" --build "${work}/build" -j 4)
 file(GLOB suite "${suite_dir}/new_alarm_intake*")
 
-# What the engines and CI machines may have set: none of it narrows a registered case.
+# What the engines and CI machines may have set: none of it narrows a registered case, and no
+# case writes the run's report file.
 set(ENV{TEST_TOTAL_SHARDS} 3)
 set(ENV{TEST_SHARD_INDEX} 2)
 set(ENV{CASERUN_TOTAL_SHARDS} 3)
 set(ENV{CASERUN_SHARD_INDEX} 1)
 set(ENV{TESTBRIDGE_TEST_ONLY} no_such_case)
+runtime_path(outer_xml "${work}/outer-xml-output.xml")
+runtime_path(outer_junit "${work}/outer-junit.xml")
+set(ENV{XML_OUTPUT_FILE} "${outer_xml}")
+set(ENV{CASERUN_JUNIT_FILE} "${outer_junit}")
 # Natively the homes go to TMPDIR; under Wine to the prefix's temporary folder, and TMPDIR
 # stays, since Wine finds its server through it.
 if(NOT WINE)
@@ -94,7 +102,7 @@ set(registered "${output}")
 include("${CMAKE_CURRENT_LIST_DIR}/escaping_values.cmake")
 set(cases message_file_body_accepted positional_mangled_body_rejected stdin_body_accepted)
 set(expected_names "")
-foreach(prefix "new_alarm_intake." "failing." "hanging." "${odd_prefix}")
+foreach(prefix "new_alarm_intake." "failing." "hanging." "${odd_prefix}" "")
   foreach(case IN LISTS cases)
     list(APPEND expected_names "${prefix}${case}")
   endforeach()
@@ -140,7 +148,7 @@ function(property out index name)
   endforeach()
 endfunction()
 
-set(unset_narrowing "CASERUN_TOTAL_SHARDS=unset:;CASERUN_SHARD_INDEX=unset:;TEST_TOTAL_SHARDS=unset:;TEST_SHARD_INDEX=unset:;TESTBRIDGE_TEST_ONLY=unset:")
+set(unset_narrowing "CASERUN_TOTAL_SHARDS=unset:;CASERUN_SHARD_INDEX=unset:;TEST_TOTAL_SHARDS=unset:;TEST_SHARD_INDEX=unset:;TESTBRIDGE_TEST_ONLY=unset:;XML_OUTPUT_FILE=unset:;CASERUN_JUNIT_FILE=unset:")
 string(JSON test_count LENGTH "${registered}" tests)
 math(EXPR last "${test_count} - 1")
 set(names "")
@@ -162,10 +170,22 @@ foreach(index RANGE ${last})
   file(REAL_PATH "${runner_suite}" runner_suite)
   file(REAL_PATH "${suite}" real_suite)
   check("${name} runs ${runner_suite}, not the suite ${real_suite}" runner_suite STREQUAL real_suite)
-  check("${name} runs the case ${case}" name MATCHES "\\.${case}$")
+  check("${name} runs the case ${case}" name MATCHES "\\.${case}$" OR name STREQUAL case)
   property(modification ${index} ENVIRONMENT_MODIFICATION)
   property(environment ${index} ENVIRONMENT)
   property(timeout ${index} TIMEOUT)
+  property(labels ${index} LABELS)
+  property(fail_expressions ${index} FAIL_REGULAR_EXPRESSION)
+  # Ours, then the call's: one expression per summary format of a run of no case.
+  list(LENGTH fail_expressions fail_count)
+  check("${name}: FAIL_REGULAR_EXPRESSION ${fail_expressions}" fail_count GREATER_EQUAL 3)
+  list(GET fail_expressions 0 first_expression)
+  check("${name}: FAIL_REGULAR_EXPRESSION ${fail_expressions}"
+        first_expression MATCHES "^\\(no case ran: ${case} is not in the suite")
+  set(call_expressions "")
+  if(fail_count GREATER 3)
+    list(SUBLIST fail_expressions 3 -1 call_expressions)
+  endif()
   if(name MATCHES "^hanging\\.")
     set(expected_modification "${unset_narrowing};TEST_TIMEOUT=set:${HANG_TIMEOUT}")
     check("${name}: ENVIRONMENT_MODIFICATION ${modification}"
@@ -176,9 +196,13 @@ foreach(index RANGE ${last})
           modification STREQUAL unset_narrowing)
     check("${name}: TIMEOUT ${timeout}" timeout STREQUAL "<unset>")
   endif()
-  if(name MATCHES "^new_alarm_intake\\.")
+  if(name MATCHES "^new_alarm_intake\\.|^[a-z_]+$")
     check("${name} has more arguments: ${command}" last_word STREQUAL case)
     check("${name}: ENVIRONMENT ${environment}" environment STREQUAL "<unset>")
+    check("${name}: FAIL_REGULAR_EXPRESSION ${fail_expressions}" NOT call_expressions)
+    if(name STREQUAL case)
+      check("${name}: LABELS ${labels}" labels STREQUAL "unprefixed")
+    endif()
   elseif(NOT name MATCHES "^(failing|hanging)\\.")
     # The values with their own syntax: one argument each, one variable each.
     string(JSON words LENGTH "${registered}" tests ${index} command)
@@ -191,8 +215,16 @@ foreach(index RANGE ${last})
             argument STREQUAL "odd_argument_${i}")
     endforeach()
     set(expected_environment "${odd_environment};${odd_second_environment}")
+    # The JSON holds each variable apart: the last one with its trailing backslash.
+    list(GET environment -1 last_variable)
+    list(REMOVE_AT environment -1)
     check("${name}: ENVIRONMENT\n${environment}\nexpected\n${expected_environment}"
           environment STREQUAL expected_environment)
+    check("${name}: the last variable of ENVIRONMENT is\n${last_variable}\nexpected\n${odd_trailing_environment}"
+          last_variable STREQUAL odd_trailing_environment)
+    check("${name}: FAIL_REGULAR_EXPRESSION ${call_expressions}"
+          call_expressions STREQUAL odd_fail_expression)
+    check("${name}: LABELS ${labels}" labels STREQUAL "escaping")
   endif()
 endforeach()
 list(SORT names)
@@ -250,7 +282,10 @@ foreach(line IN LISTS lines)
     check("${name} did not pass:\n${line}${block}" line MATCHES " +Passed +[0-9.]+ sec$")
   endif()
 endforeach()
-check("ctest ran ${seen} tests, not 12:\n${output}" seen EQUAL 12)
+check("ctest ran ${seen} tests, not 15:\n${output}" seen EQUAL 15)
+foreach(report "${work}/outer-xml-output.xml" "${work}/outer-junit.xml")
+  check("the per-case runs wrote the run's report ${report}" NOT EXISTS "${report}")
+endforeach()
 check("ctest passed with failing cases:\n${output}" NOT status EQUAL 0)
 
 # No home is left: natively TMPDIR is empty; under Wine no home that this run made in the
