@@ -130,8 +130,11 @@ class Pinned:
 
 
 def two_cores(chosen):
-    """The two processors the pinned rows run on: `A,B`, else the last two this process may use."""
+    """The two processors the pinned rows run on: `A,B`, else the last two this process may use
+    (none on a machine of one: the pinned rows are skipped there)."""
     allowed = sorted(os.sched_getaffinity(0))
+    if not chosen and len(allowed) < 2:
+        return None
     cores = [int(part) for part in chosen.split(",")] if chosen else allowed[-2:]
     if len(cores) != 2 or not set(cores) <= set(allowed):
         raise SystemExit(f"--two-cores needs two of the processors {allowed}")
@@ -260,7 +263,7 @@ class Bench:
         vorn = self.build / "vorn"
         suite = [self.build / "suites" / "new_alarm_intake"]
         floor = [self.program("bench_suite_floor"), "--vorn", vorn]
-        pins = [("", None), (", 2 cores", self.two_cores)]
+        pins = [("", None)] + ([(", 2 cores", self.two_cores)] if self.two_cores else [])
         figures = {(name, side): [] for name, _ in pins for side in ("ours", "making", "prepared")}
 
         def prepared():
@@ -288,6 +291,8 @@ class Bench:
             self.table.compare(f"suite wall time, 3 cases{name} (floor: each case on a thread, making and "
                                "removing its home)", ours, making, "ms", per_round(ours, making), "<= 1.05x",
                                lambda r: r <= 1.05)
+        if not self.two_cores:
+            self.table.skipped("suite wall time, 3 cases, 2 cores", "fewer than 2 processors", "<= 1.05x")
         for name, _ in pins:
             ours, prepared_ = figures[(name, "ours")], figures[(name, "prepared")]
             self.table.compare(f"  the same{name} against the floor whose homes are made beforehand", ours,
@@ -588,8 +593,10 @@ class Bench:
         # prefix's services are) on the processors of that setting: the pinned rows' server
         # runs on the same two cores. A server outlives each run, so that no side pays for
         # starting it.
-        pins = [("", None, base_env), (", 2 cores", self.two_cores,
-                                      dict(base_env, WINEPREFIX=base_env["WINEPREFIX"] + "-two-cores"))]
+        pins = [("", None, base_env)]
+        if self.two_cores:
+            pins.append((", 2 cores", self.two_cores,
+                         dict(base_env, WINEPREFIX=base_env["WINEPREFIX"] + "-two-cores")))
         for _, cores, env in pins:
             with Pinned(cores):
                 if not Path(env["WINEPREFIX"]).exists():
@@ -636,6 +643,8 @@ class Bench:
             unlocked = figures[(name, "floor")]
             self.table.compare(f"  the same{name} against the floor without the lock", ours, unlocked, "ms",
                                per_round(ours, unlocked), "(report only)", None)
+        if not self.two_cores:
+            self.table.skipped(measure(", 2 cores"), "fewer than 2 processors", "<= 1.10x")
         self.table.report("  runs under Wine that failed and were made again", None, "", str(refused[0]), goal="")
 
     def run(self, only):
@@ -710,7 +719,8 @@ def main():
     started = time.monotonic()
     bench.run(set(args.only.split(",")) if args.only else None)
     summary = (f"Machine: {machine()}; threads: {bench.threads} (min(15, processors)); "
-               f"2 cores: {bench.two_cores[0]},{bench.two_cores[1]}; rounds: {bench.rounds}; "
+               f"2 cores: {','.join(map(str, bench.two_cores)) if bench.two_cores else 'none'}; "
+               f"rounds: {bench.rounds}; "
                f"load average at start {load_start}, at end {load_average()}; "
                f"{time.monotonic() - started:.0f} s")
     print(summary)
