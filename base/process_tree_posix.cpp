@@ -114,26 +114,37 @@ void reap_if_adopted(pid_t id) {
     }
 }
 
+// Reaps the ended adopted children the system names first, one after another; returns the
+// first one it may not reap (a tool its case is about to reap, or one that ended while a start
+// was under way), or 0 once none is left.
+pid_t reap_those_named_first() {
+    for (int round = 0; round < 4096; ++round) {
+        siginfo_t info{};
+        if (::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == 0)
+            return 0;
+        const pid_t first = info.si_pid;
+        reap_if_adopted(first);
+        siginfo_t again{};
+        if (::waitid(P_PID, static_cast<id_t>(first), &again, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            again.si_pid == first) {
+            return first;
+        }
+    }
+    return 0;
+}
+
 void reap_adopted() {
+    pid_t blocked_by = 0;
     for (;;) {
         std::this_thread::sleep_for(reaper_interval);
-        // The first ended child the system names; when it is one the reaper may not reap (a
-        // tool its case is about to reap), the rest are looked for through /proc.
-        for (int round = 0; round < 4096; ++round) {
-            siginfo_t info{};
-            if (::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == 0)
-                break;
-            const pid_t first = info.si_pid;
-            reap_if_adopted(first);
-            siginfo_t again{};
-            if (::waitid(P_PID, static_cast<id_t>(first), &again, WEXITED | WNOHANG | WNOWAIT) ==
-                    0 &&
-                again.si_pid == first) {
-                for (const pid_t child : children_now())
-                    reap_if_adopted(child);
-                break;
-            }
+        // One that cannot be reaped hides the rest; a tool is reaped by its case at once, so
+        // only one that still hides them at the next look makes the reaper look through /proc.
+        const pid_t blocking = reap_those_named_first();
+        if (blocking != 0 && blocking == blocked_by) {
+            for (const pid_t child : children_now())
+                reap_if_adopted(child);
         }
+        blocked_by = blocking;
     }
 }
 
@@ -271,14 +282,19 @@ void end_process_tree() {
         return;
     {
         const std::lock_guard<std::mutex> hold(registry);
-        std::vector<HeldProcess> held(ending_room);
-        std::size_t count = 0;
-        for (const HeldProcess& tool : tools) {
-            if (tool.handle != -1 && count < held.size())
-                held[count++] = tool;
+        if (!tools.empty()) {
+            std::vector<HeldProcess> held(ending_room);
+            std::size_t count = 0;
+            for (const HeldProcess& tool : tools) {
+                if (tool.handle != -1 && count < held.size())
+                    held[count++] = tool;
+            }
+            posix::end_tools_and_descendants(held.data(), count, held.size());
         }
-        posix::end_tools_and_descendants(held.data(), count, held.size());
     }
+    // Those that have ended already need no look through /proc.
+    if (adopting)
+        (void)reap_those_named_first();
     if (adopting && has_children()) {
         // An ended process hands its own children to the suite before it becomes a zombie, so
         // the looks go on until every child is one. One stuck in the kernel does not hold the
