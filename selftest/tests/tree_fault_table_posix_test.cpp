@@ -61,10 +61,11 @@ const FaultSettings scheduling = {
 
 // What the row does to the suite.
 enum class Tree {
-    // A soft descriptor limit of 1024; descriptor 3 a readable file holding the eight bytes of
-    // a record that names a process group of the test's, 4 the write end of a pipe the test
-    // reads, 5 closed. While the tool runs the keeper must hold no descriptor but its own and
-    // rest; the group lives on, and the pipe ends with the suite and its keeper.
+    // A soft descriptor limit (`descriptor_limit`); descriptor 3 a readable file holding the
+    // eight bytes of a record that names a process group of the test's, 4 the write end of a
+    // pipe the test reads, 5 closed, `more_inherited` more from 6 on. While the tool runs the
+    // keeper must hold no descriptor but its own and rest; the group lives on, and the pipe
+    // ends with the suite and its keeper.
     descriptors_inherited,
     // The suite's process first starts a helper, then becomes the suite; the helper lives on.
     helper_and_exec,
@@ -84,6 +85,8 @@ struct TreeRow {
     std::string expected_stdout;
     int exit_code = 0;
     int killed_by = 0;
+    rlim_t descriptor_limit = 1024;
+    int more_inherited = 0;
 };
 
 void PrintTo(const TreeRow& row, std::ostream* out) {
@@ -106,6 +109,10 @@ std::vector<TreeRow> tree_rows() {
                                with(scheduling, {{"DOUBLE_SLEEP_MS", "3000"}}));
         row.tree = Tree::descriptors_inherited;
         row.expected_stdout = stdin_passed;
+        rows.push_back(row);
+        row.label = "KeeperAtADescriptorLimitOf64WithFortyMoreInherited";
+        row.descriptor_limit = 64;
+        row.more_inherited = 40;
         rows.push_back(row);
     }
     {
@@ -362,16 +369,20 @@ TEST_P(TreeTest, EndsWhatItsToolsStartedAndNothingElse) {
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         if (row.tree == Tree::descriptors_inherited) {
-            const rlimit limit{1024, RLIM_INFINITY};
-            rlimit hard{};
-            ::getrlimit(RLIMIT_NOFILE, &hard);
-            const rlimit soft{1024, std::max<rlim_t>(hard.rlim_max, limit.rlim_cur)};
-            if (::setrlimit(RLIMIT_NOFILE, &soft) != 0)
-                ::_exit(124);
             const int record = ::open(record_file.c_str(), O_RDONLY);
             ::dup2(record, 3);
             ::dup2(watched[1], 4);
+            const int null = ::open("/dev/null", O_RDWR);
+            for (int fd = 6; fd < 6 + row.more_inherited; ++fd)
+                ::dup2(null, fd);
+            if (null < 6 || null >= 6 + row.more_inherited)
+                ::close(null);
             ::close(5);
+            rlimit limit{};
+            ::getrlimit(RLIMIT_NOFILE, &limit);
+            limit.rlim_cur = row.descriptor_limit;
+            if (limit.rlim_max < limit.rlim_cur || ::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+                ::_exit(124);
         }
         if (row.tree == Tree::helper_and_exec) {
             // `helper & exec suite`: the helper is the suite's child from before its start.
@@ -454,7 +465,7 @@ TEST_P(TreeTest, EndsWhatItsToolsStartedAndNothingElse) {
     ::close(out[0]);
     ::close(error[0]);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 124)
-        GTEST_SKIP() << "no descriptor limit of 1024 may be set here";
+        GTEST_SKIP() << "no descriptor limit of " << row.descriptor_limit << " may be set here";
 
     if (row.killed_by != 0)
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.killed_by) << status;
