@@ -45,10 +45,13 @@ endfunction()
 # run_suite(<suite> <arguments...>): runs a suite program; sets `status` and `output` (standard
 # output and error) in the caller.
 # Under Wine the emulator starts the suite once more after Wine's own start failure, and the
-# suite its tools after theirs (error 1359): nothing else is run again.
+# suite its tools after theirs (error 1359): nothing else is run again. The emulator's line that
+# says so is not the suite's output.
 function(run_suite suite)
   execute_process(COMMAND ${EMULATOR} "${suite}" ${ARGN}
                   RESULT_VARIABLE run_status OUTPUT_VARIABLE run_output ERROR_VARIABLE run_output)
+  string(REGEX REPLACE "(^|\n)wine-run\\.sh: Wine did not start [^\n]*; starting it once more\n"
+                       "\\1" run_output "${run_output}")
   set(status "${run_status}" PARENT_SCOPE)
   set(output "${run_output}" PARENT_SCOPE)
 endfunction()
