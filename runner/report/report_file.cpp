@@ -29,6 +29,11 @@ std::vector<ReportFile*>& open_files() {
 
 PlatformResult<std::unique_ptr<ReportFile>> ReportFile::create(const std::string& target) {
     std::string temporary = target + "." + std::to_string(own_process_id()) + ".tmp";
+    // Made and registered under the lock that the interrupt's clean-up takes: an interrupt
+    // that comes while the file is being made waits until the file is known, then removes it.
+    const std::lock_guard<std::mutex> guard(files_lock());
+    // Room first: once the file exists, its registration cannot fail.
+    open_files().reserve(open_files().size() + 1);
     // Exclusive creation never writes through a link planted under the name; what a killed
     // run of the same process id left there is removed first.
     PlatformResult<OutputFile> file = OutputFile::create_exclusive(temporary);
@@ -39,15 +44,14 @@ PlatformResult<std::unique_ptr<ReportFile>> ReportFile::create(const std::string
     }
     if (!file)
         return err(std::move(file).error());
-    return std::unique_ptr<ReportFile>(
+    std::unique_ptr<ReportFile> made(
         new ReportFile(std::move(file).value(), target, std::move(temporary)));
+    open_files().push_back(made.get());
+    return made;
 }
 
 ReportFile::ReportFile(OutputFile file, std::string target, std::string temporary)
-    : file_(std::move(file)), target_(std::move(target)), temporary_(std::move(temporary)) {
-    const std::lock_guard<std::mutex> guard(files_lock());
-    open_files().push_back(this);
-}
+    : file_(std::move(file)), target_(std::move(target)), temporary_(std::move(temporary)) {}
 
 ReportFile::~ReportFile() {
     const std::lock_guard<std::mutex> guard(files_lock());

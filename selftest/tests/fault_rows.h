@@ -45,9 +45,10 @@ enum class Hostile {
     // a test that ran too long.
     kill_suite,
     kill_suite_group,
-    // POSIX: the suite runs under strace, which holds its first pipe2 call a second long
-    // (before the fix, the interrupt watcher's pipe, made after the JUnit file's temporary);
-    // as soon as the temporary exists, the suite gets SIGINT. Skipped where strace cannot run.
+    // POSIX: the suite runs beside strace, which holds the openat that makes the JUnit file's
+    // temporary at its return: the file exists, the suite has not yet seen it. The suite gets
+    // SIGINT then, and the hold ends once the interrupt's clean-up has ended the suite or waits
+    // for the file. Skipped where strace cannot run.
     interrupt_at_the_first_file,
 };
 

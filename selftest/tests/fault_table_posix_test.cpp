@@ -11,11 +11,13 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -155,7 +157,8 @@ std::vector<FaultRow> fault_rows() {
         rows.push_back(row);
     }
     {
-        // However early the interrupt comes, the handlers are in place before the file.
+        // An interrupt as the JUnit temporary is made: the handlers are in place before it,
+        // and its clean-up knows the file from the moment it exists.
         FaultRow row = make_row("InterruptAsTheFirstFileIsMade", {"--test-threads", "3"});
         row.hostile = Hostile::interrupt_at_the_first_file;
         row.first_signal = SIGINT;
@@ -480,29 +483,77 @@ bool process_alive(const Recorded& tool) {
     return start == tool.start && state != "Z";
 }
 
-// The first child process of `parent` that /proc shows, or 0.
-pid_t child_of(pid_t parent) {
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string text;
-        if (!std::getline(stat, text) || text.rfind(')') == std::string::npos)
-            continue;
-        std::istringstream fields(text.substr(text.rfind(')') + 2));
-        std::string state;
-        pid_t parent_id = 0;
-        fields >> state >> parent_id;
-        if (parent_id == parent)
-            return static_cast<pid_t>(std::stol(name));
+// A process of the test's, identified by the number and its start as `process_alive` reads them.
+Recorded running_process(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    Recorded process;
+    if (!std::getline(stat, text) || text.rfind(')') == std::string::npos)
+        return process;
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string skipped;
+    for (int field = 3; field < 22; ++field)
+        fields >> skipped;
+    process.pid = static_cast<std::uint64_t>(pid);
+    fields >> process.start;
+    return process;
+}
+
+// The state letter of thread `thread` of process `pid` ("t": stopped by its tracer) and the
+// system call it is in, or -1.
+struct ThreadState {
+    std::string state;
+    long call = -1;
+    std::string name;
+};
+
+ThreadState thread_state(pid_t pid, pid_t thread) {
+    const fs::path task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(thread);
+    ThreadState seen;
+    std::ifstream stat(task / "stat");
+    std::string text;
+    if (!std::getline(stat, text) || text.rfind(')') == std::string::npos)
+        return seen;
+    seen.state = text.substr(text.rfind(')') + 2, 1);
+    std::ifstream(task / "syscall") >> seen.call;
+    std::getline(std::ifstream(task / "comm"), seen.name);
+    return seen;
+}
+
+// Whether the thread of that name in process `pid` has ended or waits on a lock (a futex).
+bool thread_ended_or_waits_on_a_lock(pid_t pid, const std::string& name) {
+    const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code gone;
+    for (const fs::directory_entry& task : fs::directory_iterator(tasks, gone)) {
+        const ThreadState seen =
+            thread_state(pid, static_cast<pid_t>(std::stol(task.path().filename().string())));
+        if (seen.name == name)
+            return seen.call == SYS_futex;
+    }
+    return true;
+}
+
+// Whether child `pid` has ended, without reaping it.
+bool child_ended(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid;
+}
+
+// The process that traces `pid`, or 0.
+pid_t tracer_of(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("TracerPid:", 0) == 0)
+            return static_cast<pid_t>(std::stol(line.substr(10)));
     }
     return 0;
 }
 
-// Whether strace may trace a child here (a container may forbid ptrace).
+// Whether strace may trace its parent here, as it runs beside the suite (a container may
+// forbid ptrace, or tracing any process but a descendant).
 bool strace_can_trace(const std::string& strace) {
-    const std::string command = strace + " -qq -o /dev/null -e trace=none /bin/true 2>/dev/null";
+    const std::string command = strace + " -qq -D -o /dev/null -e trace=none /bin/true 2>/dev/null";
     return std::system(command.c_str()) == 0;
 }
 
@@ -782,9 +833,16 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
             ::_exit(125);
         }
         if (row.hostile == Hostile::interrupt_at_the_first_file) {
+            // strace runs beside the suite (-D), so the suite is this process and the name of
+            // its JUnit temporary is known here. The openat that makes it is held at its return
+            // (the file exists, the call has not yet returned) until the test ends strace
+            // (-I1: a SIGTERM detaches it), far longer than any step of the row takes.
+            const std::string held_file =
+                (reports() / row.junit_name).string() + "." + std::to_string(::getpid()) + ".tmp";
             std::vector<std::string> traced = {
-                "strace", "-qq",         "-o", "/dev/null",
-                "-e",     "trace=pipe2", "-e", "inject=pipe2:delay_exit=1000000:when=1",
+                "strace", "-qq",       "-D", "-I1",
+                "-o",     "/dev/null", "-e", "trace=openat",
+                "-P",     held_file,   "-e", "inject=openat:delay_exit=600s:when=1",
                 "--"};
             traced.insert(traced.end(), arguments.begin(), arguments.end());
             std::vector<char*> traced_argv;
@@ -842,20 +900,40 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
             ::kill(child, row.second_signal);
         }
     }
+    int held_tracer = -1;
     if (row.hostile == Hostile::interrupt_at_the_first_file) {
-        // The suite is strace's child; strace ends as the suite ends.
-        const auto temporary_made = [&] {
-            for (const fs::directory_entry& entry : fs::directory_iterator(reports())) {
-                if (entry.path().extension() == ".tmp")
-                    return true;
-            }
-            return false;
+        // Held: the temporary exists and the suite's main thread is stopped by strace in the
+        // openat that made it.
+        const fs::path temporary_file =
+            reports() / (row.junit_name + "." + std::to_string(child) + ".tmp");
+        const auto held = [&] {
+            const ThreadState main_thread = thread_state(child, child);
+            return fs::exists(temporary_file) && main_thread.state == "t" &&
+                   main_thread.call == SYS_openat;
         };
-        EXPECT_TRUE(eventually(temporary_made));
-        const pid_t traced = child_of(child);
-        EXPECT_GT(traced, 0);
-        if (traced > 0)
-            ::kill(traced, SIGINT);
+        EXPECT_TRUE(eventually([&] { return held() || child_ended(child); }));
+        // Taken while strace traces the suite, which it does until the suite is reaped.
+        const Recorded strace_process = running_process(tracer_of(child));
+        held_tracer = static_cast<int>(::syscall(SYS_pidfd_open, strace_process.pid, 0));
+        if (held_tracer >= 0 && running_process(tracer_of(child)).start != strace_process.start) {
+            ::close(held_tracer);
+            held_tracer = -1;
+        }
+        const bool was_held = held();
+        EXPECT_TRUE(was_held) << "the openat that makes " << temporary_file << " was never held";
+        if (was_held) {
+            ::kill(child, SIGINT);
+            // The handler resets itself as it is taken; the watcher's clean-up then either
+            // ends the suite (all but the held thread are gone) or waits for the file being
+            // made to be known.
+            EXPECT_TRUE(eventually([&] { return !catches_signal(child, SIGINT); }));
+            EXPECT_TRUE(eventually([&] {
+                return child_ended(child) || thread_ended_or_waits_on_a_lock(child, "interrupts");
+            }));
+        }
+        EXPECT_GE(held_tracer, 0) << "strace was not found";
+        if (held_tracer >= 0 && !child_ended(child))
+            (void)::syscall(SYS_pidfd_send_signal, held_tracer, SIGTERM, nullptr, 0);
     }
     if (row.hostile == Hostile::kill_suite || row.hostile == Hostile::kill_suite_group) {
         EXPECT_TRUE(eventually(all_tools_run));
@@ -864,6 +942,12 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (held_tracer >= 0) {
+        // strace ends once the suite has.
+        pollfd ended{held_tracer, POLLIN, 0};
+        EXPECT_EQ(::poll(&ended, 1, 120000), 1) << "strace did not end";
+        ::close(held_tracer);
+    }
     const std::vector<Recorded> tools = recorded_pids(pids());
     bool tools_left = false;
     for (const Recorded& tool : tools)
