@@ -90,6 +90,8 @@ struct FaultRow {
     bool ends_at_once = false;
     // The processes each tool's double records: itself, and the grandchildren it starts.
     std::size_t processes_per_tool = 1;
+    // Windows: the processes each tool starts that leave the suite's job, which outlive it.
+    std::size_t breakaways_per_tool = 0;
     // POSIX: the standard streams the suite starts with closed.
     std::vector<int> closed_streams;
     Runner runner = Runner::as_is;

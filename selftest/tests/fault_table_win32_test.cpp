@@ -2,12 +2,12 @@
 // reader goes away while cases run, fail-fast with cases still running and with processes the
 // tools started, a report pipe in non-blocking mode, running out of memory while capturing, a
 // failure report of output that is not text, a process the tool started that holds its output
-// past the bound, and a suite ended outright. Every row starts the fixed-detail suite with a
-// private temporary directory against the tool double, which records its process id (and its
-// grandchildren theirs) outside it; afterwards the directory must be empty and no double may be
-// left running, and the exit status and the output are compared whole. (Console interrupts cannot
-// be sent reliably under Wine; the interrupt's cleanup is tested in-process in
-// interrupts_test.cpp.)
+// past the bound, a tool that starts a process out of its job, and a suite ended outright.
+// Every row starts the fixed-detail suite with a private temporary directory against the tool
+// double, which records its process id (and its grandchildren theirs) outside it; afterwards the
+// directory must be empty and no double may be left running, and the exit status and the output
+// are compared whole. (Console interrupts cannot be sent reliably under Wine; the interrupt's
+// cleanup is tested in-process in interrupts_test.cpp.)
 
 #include <gtest/gtest.h>
 
@@ -54,6 +54,23 @@ std::vector<FaultRow> fault_rows() {
         row.exit_code = 1;
         rows.push_back(row);
     }
+    {
+        // A tool starts a service the way the system documents it, out of its job: that one
+        // is let go and outlives the suite; the daemon it starts without asking still ends.
+        FaultRow row =
+            make_row("ToolStartsAProcessThatLeavesTheJob", {"--test-threads", "1", "stdin"},
+                     {{"DOUBLE_STDERR_HEX", tool_double::to_hex("NEW-ALARM-SCHEDULED\n")},
+                      {"DOUBLE_SLEEP_MS", "0"},
+                      {"DOUBLE_DAEMON_MS", "600000"},
+                      {"DOUBLE_BREAKAWAY_MS", "600000"}});
+        row.processes_per_tool = 2;
+        row.breakaways_per_tool = 1;
+        row.expected_stdout =
+            "\nrunning 1 test\ntest stdin_body_accepted ... ok\n\ntest result: ok. 1 passed; 0 "
+            "failed; 0 ignored; 0 measured; 2 filtered out; finished in 0.00s\n\n";
+        row.exit_code = 0;
+        rows.push_back(row);
+    }
     return rows;
 }
 
@@ -73,6 +90,26 @@ bool process_alive(const Recorded& tool) {
     const bool alive = same && WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
     CloseHandle(process);
     return alive;
+}
+
+// Ends the recorded process unless it has ended already or its number now names another one,
+// and waits until it has.
+void end_recorded(const Recorded& process) {
+    HANDLE handle = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION,
+                                FALSE, static_cast<DWORD>(process.pid));
+    if (handle == nullptr)
+        return;
+    FILETIME created{};
+    FILETIME ended{};
+    FILETIME kernel{};
+    FILETIME user{};
+    if (GetProcessTimes(handle, &created, &ended, &kernel, &user) &&
+        ((static_cast<unsigned long long>(created.dwHighDateTime) << 32) | created.dwLowDateTime) ==
+            process.start) {
+        TerminateProcess(handle, 1);
+        WaitForSingleObject(handle, 120000);
+    }
+    CloseHandle(handle);
 }
 
 std::string read_all(HANDLE handle) {
@@ -153,6 +190,7 @@ class FaultTable : public ::testing::TestWithParam<FaultRow> {
                                          "-" + std::to_string(GetTickCount64()));
         fs::create_directories(temporary());
         fs::create_directories(pids());
+        fs::create_directories(breakaways());
     }
     void TearDown() override {
         std::error_code ignored;
@@ -161,6 +199,7 @@ class FaultTable : public ::testing::TestWithParam<FaultRow> {
 
     fs::path temporary() const { return work_ / "tmp"; }
     fs::path pids() const { return work_ / "pids"; }
+    fs::path breakaways() const { return work_ / "breakaways"; }
     fs::path go_file() const { return work_ / "go"; }
 
     fs::path work_;
@@ -203,6 +242,8 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
     set("DOUBLE_SLEEP_MS", "60000");
     if (row.hostile == Hostile::close_report_mid_run)
         set("DOUBLE_QUICK_AFTER_FILE", go_file().string());
+    if (row.breakaways_per_tool > 0)
+        set("DOUBLE_BREAKAWAY_DIR", breakaways().string());
     for (const auto& [name, value] : row.env)
         set(name, value);
 
@@ -288,11 +329,17 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
     const std::vector<Recorded> tools = recorded_pids(pids());
     EXPECT_TRUE(eventually([&] { return std::none_of(tools.begin(), tools.end(), process_alive); }))
         << "tools left running";
+    // What left the job is the tool's own: the suite lets it be.
+    const std::vector<Recorded> let_go = recorded_pids(breakaways());
+    EXPECT_EQ(let_go.size(), row.breakaways_per_tool) << "processes that left the job";
+    EXPECT_TRUE(std::all_of(let_go.begin(), let_go.end(), process_alive))
+        << "a process that left the job was ended with the suite";
     // Whatever the suite left, the test does not.
     for (const Recorded& tool : tools) {
         if (process_alive(tool))
             end_process(tool.pid);
     }
+    std::for_each(let_go.begin(), let_go.end(), end_recorded);
     out_reader.join();
     error_reader.join();
     CloseHandle(error_read);
@@ -308,10 +355,12 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
     }
     EXPECT_EQ(error_text, row.expected_stderr);
     // A suite ended outright cannot remove its homes; the test's own folder goes with them.
-    if (row.hostile != Hostile::kill_suite)
+    if (row.hostile != Hostile::kill_suite) {
         EXPECT_TRUE(fs::is_empty(temporary())) << "scratch homes left behind";
-    if (row.processes_per_tool > 1)
+    }
+    if (row.processes_per_tool > 1) {
         EXPECT_GT(tools.size(), 1u) << "the grandchildren did not start";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FaultTable, ::testing::ValuesIn(fault_rows()), ByLabel());

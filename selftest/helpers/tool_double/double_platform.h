@@ -25,6 +25,11 @@ void start_grandchild();
 /// handle) and runs `run_grandchild` as a daemon; returns its process id (0 when it could not
 /// be started) without waiting for it.
 std::uint64_t start_daemon();
+/// Windows: starts a copy of this program that leaves the tool's job
+/// (`CREATE_BREAKAWAY_FROM_JOB`, detached, inheriting no handle) and runs `run_grandchild` as
+/// one; returns its process id, or 0 with the system's error in `error`. POSIX: does nothing
+/// and returns 0 with `error` 0.
+std::uint64_t start_breakaway(std::uint32_t& error);
 void sleep_ms(std::uint32_t milliseconds);
 /// POSIX: binds the directory `source` at `point`, which is made first. Windows: does nothing.
 void bind_directory(const std::string& source, const std::string& point);
@@ -44,12 +49,13 @@ std::uint64_t process_id();
 /// from a later one that is given the same number.
 std::uint64_t process_start();
 
-/// With DOUBLE_PID_DIR: records this process there (main.cpp).
-void record_process_id();
+/// With DOUBLE_PID_DIR (or the variable named): records this process there (main.cpp).
+void record_process_id(const char* directory_variable = "DOUBLE_PID_DIR");
 
 /// The grandchild's part: records its process id as the double does, then waits
 /// DOUBLE_GRANDCHILD_MS and writes DOUBLE_GRANDCHILD_STDOUT_HEX, or as a daemon waits
-/// DOUBLE_DAEMON_MS.
+/// DOUBLE_DAEMON_MS, or as a process out of the job records itself in DOUBLE_BREAKAWAY_DIR
+/// instead and waits DOUBLE_BREAKAWAY_MS.
 [[noreturn]] void run_grandchild();
 
 }  // namespace tool_double

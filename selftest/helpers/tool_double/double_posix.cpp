@@ -125,6 +125,11 @@ std::uint64_t start_daemon() {
     run_grandchild();
 }
 
+std::uint64_t start_breakaway(std::uint32_t& error) {
+    error = 0;
+    return 0;
+}
+
 void sleep_ms(std::uint32_t milliseconds) {
     timespec left{static_cast<time_t>(milliseconds / 1000),
                   static_cast<long>(milliseconds % 1000) * 1000000};

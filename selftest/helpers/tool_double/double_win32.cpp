@@ -145,6 +145,30 @@ std::uint64_t start_daemon() {
     return id;
 }
 
+std::uint64_t start_breakaway(std::uint32_t& error) {
+    wchar_t program[32768];
+    GetModuleFileNameW(nullptr, program, 32768);
+    std::wstring command_line = L"\"" + std::wstring(program) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    SetEnvironmentVariableW(L"DOUBLE_ROLE", L"breakaway");
+    // As a tool starts a service of its own that is to outlive it.
+    std::uint64_t id = 0;
+    error = 0;
+    if (CreateProcessW(program, command_line.data(), nullptr, nullptr, FALSE,
+                       DETACHED_PROCESS | CREATE_BREAKAWAY_FROM_JOB, nullptr, nullptr, &startup,
+                       &process)) {
+        id = process.dwProcessId;
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    } else {
+        error = GetLastError();
+    }
+    SetEnvironmentVariableW(L"DOUBLE_ROLE", nullptr);
+    return id;
+}
+
 void sleep_ms(std::uint32_t milliseconds) {
     Sleep(milliseconds);
 }

@@ -87,8 +87,8 @@ bool is_quick(int argc, char** argv) {
 
 }  // namespace
 
-void record_process_id() {
-    if (std::optional<std::string> directory = variable("DOUBLE_PID_DIR")) {
+void record_process_id(const char* directory_variable) {
+    if (std::optional<std::string> directory = variable(directory_variable)) {
         // Written under a dot name and renamed, so that a file under the number always holds
         // the start.
         const std::filesystem::path file =
@@ -104,6 +104,11 @@ void run_grandchild() {
     // For the tests that end a tool with everything it started: where to find the grandchild.
     if (std::optional<std::string> path = variable("DOUBLE_GRANDCHILD_PID_FILE"))
         std::ofstream(*path, std::ios::binary) << process_id();
+    if (variable("DOUBLE_ROLE") == "breakaway") {
+        record_process_id("DOUBLE_BREAKAWAY_DIR");
+        sleep_ms(number("DOUBLE_BREAKAWAY_MS"));
+        exit_with(0);
+    }
     record_process_id();
     if (variable("DOUBLE_ROLE") == "daemon") {
         sleep_ms(number("DOUBLE_DAEMON_MS"));
@@ -120,8 +125,10 @@ void run_grandchild() {
 
 int main(int argc, char** argv) {
     using namespace tool_double;
-    if (variable("DOUBLE_ROLE") == "grandchild" || variable("DOUBLE_ROLE") == "daemon")
+    if (variable("DOUBLE_ROLE") == "grandchild" || variable("DOUBLE_ROLE") == "daemon" ||
+        variable("DOUBLE_ROLE") == "breakaway") {
         run_grandchild();
+    }
     record_process_id();
     const bool quick = is_quick(argc, argv);
     if (variable("DOUBLE_GRANDCHILD_MS"))
@@ -132,6 +139,22 @@ int main(int argc, char** argv) {
         const std::optional<std::string> directory = variable("DOUBLE_PID_DIR");
         for (int wait = 0; daemon != 0 && directory && wait < 12000; ++wait) {
             if (std::filesystem::exists(std::filesystem::path(*directory) / std::to_string(daemon)))
+                break;
+            sleep_ms(5);
+        }
+    }
+    // A process that leaves the tool's job: the tool fails as it would where the system
+    // refuses that, and goes on once the process has recorded itself.
+    if (std::optional<std::string> directory = variable("DOUBLE_BREAKAWAY_DIR")) {
+        std::uint32_t error = 0;
+        const std::uint64_t breakaway = start_breakaway(error);
+        if (error != 0) {
+            write_output(2, "breakaway refused: " + std::to_string(error) + "\n");
+            exit_with(1);
+        }
+        for (int wait = 0; breakaway != 0 && wait < 12000; ++wait) {
+            if (std::filesystem::exists(std::filesystem::path(*directory) /
+                                        std::to_string(breakaway)))
                 break;
             sleep_ms(5);
         }

@@ -10,6 +10,12 @@
 //                               DOUBLE_PID_DIR, go on once it has recorded itself; with
 //                               DOUBLE_DAEMON_HOLDS_OUTPUTS=1 (POSIX), it holds the tool's
 //                               output pipes instead, out of the reach of the tool's group
+//   DOUBLE_BREAKAWAY_DIR=<dir>  Windows: start a grandchild that leaves the tool's job
+//                               (`CREATE_BREAKAWAY_FROM_JOB`) and holds none of its streams,
+//                               records itself in <dir> as below and lives for
+//                               DOUBLE_BREAKAWAY_MS; go on once it has recorded itself; where
+//                               the system refuses it, write "breakaway refused: <error>" and a
+//                               line end to standard error and exit with 1 (POSIX: nothing)
 //   DOUBLE_READ_STDIN=1         read standard input to end of file
 //   DOUBLE_RECORD=<file>        write the record below to <file>
 //   DOUBLE_LEAVE_IN_HOME=<path>=<octal mode>,...   make each directory below $HOME with a
