@@ -2,6 +2,7 @@
 // safe in a handler), and the watcher does the stopping. Handlers, unlike an ignored
 // disposition, are reset to the default in every tool that is started.
 
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -55,7 +56,16 @@ void on_interrupt_signal(int signal) {
 
 void watch_for_interrupt() {
     char byte = 0;
-    while (posix::retry_on_eintr([&] { return ::read(wake_read_end, &byte, 1); }) != 1) {
+    // Waits in poll, and reads only what is there: a thread sanitizer runs a handler at once
+    // only in a call it knows to block (poll is one, read is not), else when the thread next
+    // calls into it. A signal taken while every other thread is stopped (by a debugger or a
+    // tracer) would otherwise wait for good.
+    for (;;) {
+        pollfd wake{wake_read_end, POLLIN, 0};
+        if (posix::retry_on_eintr([&] { return ::poll(&wake, 1, -1); }) == 1 &&
+            posix::retry_on_eintr([&] { return ::read(wake_read_end, &byte, 1); }) == 1) {
+            break;
+        }
     }
     const int signal = first_signal.load();
     while (overrides::hold_interrupts())
