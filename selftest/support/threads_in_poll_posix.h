@@ -1,7 +1,8 @@
 #pragma once
 // How many threads of a process wait in poll, as /proc shows them: a suite's case threads do
 // once their tool is started and handed to the keeper, which a test that kills the suite relies
-// on (a tool started but not yet handed over outlives a kill of the suite).
+// on (a tool started but not yet handed over outlives a kill of the suite). The suite's
+// interrupt watcher, which waits in poll from the start, is not counted.
 
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -21,8 +22,10 @@ inline std::size_t threads_in_poll(pid_t pid) {
     for (const std::filesystem::directory_entry& task :
          std::filesystem::directory_iterator(tasks, gone)) {
         std::ifstream call(task.path() / "syscall");
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
         long number = -1;
-        if (call >> number && (number == SYS_poll || number == SYS_ppoll))
+        if (call >> number && (number == SYS_poll || number == SYS_ppoll) && name != "interrupts")
             ++waiting;
     }
     return waiting;
