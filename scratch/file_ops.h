@@ -29,6 +29,12 @@ enum class DirectoryAccess {
 /// Makes the one directory `path`; its parent must exist.
 PlatformResult<void> create_directory(const std::string& path, DirectoryAccess access);
 
+/// Creates the new file `path` holding `bytes`, open to its owner only (POSIX mode 0600, or
+/// 0700 for an `executable` one); an existing entry is an error, never replaced, and a link
+/// standing there is never followed.
+PlatformResult<void> write_new_file(const std::string& path, std::string_view bytes,
+                                    bool executable);
+
 /// Whether `path` names an existing directory, links followed.
 bool is_directory(const std::string& path);
 

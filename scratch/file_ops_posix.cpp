@@ -6,6 +6,7 @@
 
 #include "base/fd_posix.h"
 #include "base/write_all.h"
+#include "base/write_all_posix.h"
 #include "scratch/file_ops.h"
 
 namespace caserun {
@@ -41,6 +42,21 @@ PlatformResult<void> write_file(const std::string& path, std::string_view bytes)
             return static_cast<std::size_t>(count);
         });
     posix::close_descriptor(fd);
+    return written;
+}
+
+PlatformResult<void> write_new_file(const std::string& path, std::string_view bytes,
+                                    bool executable) {
+    const int fd = posix::retry_on_eintr([&] {
+        return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      executable ? 0700 : 0600);
+    });
+    if (fd == -1)
+        return err(PlatformError::last_os_error());
+    PlatformResult<void> written = write_all_to_fd(fd, bytes);
+    // A file system that holds the bytes back may say only at the close that it is full.
+    if (::close(fd) == -1 && written && errno != EINTR)
+        written = err(PlatformError::last_os_error());
     return written;
 }
 

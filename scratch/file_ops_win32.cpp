@@ -65,4 +65,22 @@ PlatformResult<void> write_file(const std::string& path, std::string_view bytes)
     return result;
 }
 
+PlatformResult<void> write_new_file(const std::string& path, std::string_view bytes,
+                                    bool /*executable*/) {
+    const HANDLE file = CreateFileW(wide_file_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return err(PlatformError::last_os_error());
+    PlatformResult<void> written =
+        write_whole_buffer(bytes, [file](std::string_view rest) -> PlatformResult<std::size_t> {
+            const auto size = static_cast<DWORD>(std::min<std::size_t>(rest.size(), MAXDWORD));
+            DWORD count = 0;
+            if (!WriteFile(file, rest.data(), size, &count, nullptr))
+                return err(PlatformError::last_os_error());
+            return static_cast<std::size_t>(count);
+        });
+    CloseHandle(file);
+    return written;
+}
+
 }  // namespace caserun

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "base/platform_error.h"
-#include "scratch/remove_tree.h"
+#include "scratch/home_tree.h"
 
 namespace caserun {
 

@@ -32,8 +32,8 @@
 #include <vector>
 
 #include "scratch/file_ops.h"
-#include "scratch/remove_tree.h"
-#include "scratch/remove_tree_posix.h"
+#include "scratch/home_tree.h"
+#include "scratch/home_tree_posix.h"
 #include "scratch/scratch_dir.h"
 #include "selftest/scratch/scratch_test_helpers.h"
 #include "selftest/support/run_in_child_posix.h"

@@ -24,7 +24,7 @@
 #include "base/debug_text.h"
 #include "base/native_thread.h"
 #include "scratch/file_ops.h"
-#include "scratch/remove_tree.h"
+#include "scratch/home_tree.h"
 #include "scratch/scratch_dir.h"
 #include "scratch/scratch_name.h"
 #include "selftest/scratch/scratch_test_helpers.h"

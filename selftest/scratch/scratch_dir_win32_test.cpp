@@ -16,7 +16,7 @@
 #include "base/utf16.h"
 #include "base/win32_headers.h"
 #include "scratch/file_ops.h"
-#include "scratch/remove_tree.h"
+#include "scratch/home_tree.h"
 #include "scratch/scratch_dir.h"
 #include "scratch/scratch_name.h"
 #include "selftest/scratch/scratch_test_helpers.h"

@@ -396,6 +396,8 @@ std::vector<FaultRow> fault_rows() {
                        2);
         row.exit_code = 101;
         row.left_behind = {"<home>", "<home>/mnt"};
+        row.expected_stderr = "note: the home of failed case 'stdin_body_accepted' is kept in "
+                              "<work>/evidence/stdin_body_accepted/home\n";
         const std::string kept = "stdin_body_accepted";
         row.evidence = {kept,
                         kept + "/command_line.txt",
@@ -406,6 +408,7 @@ std::vector<FaultRow> fault_rows() {
                         kept + "/home/.claude/LIVE_AGENT_IDS.json",
                         kept + "/home/.claude/settings.json",
                         kept + "/home/drelk",
+                        kept + "/not_kept.txt",
                         kept + "/rerun.cmd",
                         kept + "/rerun.sh",
                         kept + "/stderr.txt",
@@ -984,6 +987,9 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
             << out_text.substr(0, 2000) << "\n--- expected ---\n"
             << expected_stdout.substr(0, 2000);
     }
+    // The test's own folder varies from run to run.
+    for (std::size_t at; (at = error_text.find(work_.string())) != std::string::npos;)
+        error_text.replace(at, work_.string().size(), "<work>");
     EXPECT_EQ(error_text, row.expected_stderr);
     const bool ends_outright = row.ends_at_once || row.hostile == Hostile::kill_suite ||
                                row.hostile == Hostile::kill_suite_group;

@@ -1,17 +1,11 @@
 #pragma once
-// What the POSIX removal knows about a directory that the evidence folder's copy asks too, so
-// that both stop at the same places; and the removal's test seams.
+// The POSIX home walk's test seams.
 
 #include <functional>
 
 namespace caserun::posix {
 
-/// Whether the directory `fd` is the root of a mount. A bind mount of the home's own file
-/// system has the home's device, so only the kernel's mark tells it; where the kernel gives
-/// no such mark, the device comparison is all there is.
-bool is_mount_root(int fd);
-
-/// What a test changes in the removal on one thread.
+/// What a test changes in the walk on one thread.
 struct RemovalSeams {
     /// Open directories as where openat2 is missing or refused: plain opens, each checked
     /// after the open.
@@ -20,7 +14,7 @@ struct RemovalSeams {
     std::function<void()> after_listing;
 };
 
-/// Test seam: while it lives, removal on the constructing thread uses `seams`.
+/// Test seam: while it lives, the walk on the constructing thread uses `seams`.
 class ScopedRemovalSeams {
   public:
     explicit ScopedRemovalSeams(RemovalSeams seams);
