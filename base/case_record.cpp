@@ -16,7 +16,7 @@ thread_local CaseRecord* current_record = nullptr;
 
 void begin_case_record(std::string case_name) {
     delete current_record;
-    current_record = new CaseRecord{std::move(case_name), {}, {}};
+    current_record = new CaseRecord{std::move(case_name), {}, std::nullopt};
 }
 
 std::unique_ptr<CaseRecord> end_case_record() {

@@ -1,44 +1,39 @@
 #pragma once
-// What a case leaves on its thread while it runs: its name, the tools it found, and the files
-// that describe its last tool run when failed cases keep their evidence. The launcher writes
-// the record, the scratch home and the runner read it; none of them knows the others.
+// What a case leaves on its thread while it runs: its name, the tools it found, and a plain
+// account of its last tool run, which a failing case's evidence describes. The launcher
+// writes the record, the scratch home and the runner read it; none of them knows the others.
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "base/chunked_bytes.h"
+#include "base/tool_ending.h"
 
 namespace caserun {
 
-/// Where a failed case's home now lies, and what its tool run saw.
-struct EvidencePlace {
-    /// The home's path while the case ran.
-    std::string old_home;
-    /// The folder the evidence goes into, and the home's path inside it.
-    std::string folder;
-    std::string new_home;
-    /// The suite's current directory, where the tool ran.
-    std::string working_directory;
+/// A case's last tool run as the launcher started it and saw it end.
+struct ToolRunRecord {
+    std::string program;
+    std::vector<std::string> arguments;
+    /// The environment entries the case set over the suite's own, in order.
+    std::vector<std::pair<std::string, std::string>> environment;
+    std::optional<std::string> standard_input;
+    ToolEnding ending;
+    /// Both outputs, shared with the run the case holds (null while nothing was captured,
+    /// and when no evidence folder is asked for).
+    std::shared_ptr<const ChunkedBytes> stdout_bytes;
+    std::shared_ptr<const ChunkedBytes> stderr_bytes;
 };
-
-/// One file of a failed case's evidence: its name in the folder and its bytes.
-struct EvidenceFile {
-    std::string name;
-    std::string bytes;
-    /// POSIX: made executable (a script).
-    bool executable = false;
-};
-
-/// Describes the last tool run for the place its home was moved to.
-using EvidenceFiles = std::function<std::vector<EvidenceFile>(const EvidencePlace& place)>;
 
 struct CaseRecord {
     std::string case_name;
     /// The path of each tool the case found, in order, each once.
     std::vector<std::string> tools;
-    /// Set by each tool run while an evidence folder is asked for.
-    EvidenceFiles last_run;
+    /// Set by each tool run that reached its end.
+    std::optional<ToolRunRecord> last_run;
 };
 
 /// Starts a fresh record for the case `case_name` on the calling thread.

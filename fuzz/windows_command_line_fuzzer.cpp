@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/utf16.h"
+#include "base/windows_command_line.h"
 #include "fuzz/fuzz_target.h"
-#include "launcher/windows_command_line.h"
 #include "runner/this_process.h"
 
 namespace {

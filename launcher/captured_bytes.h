@@ -43,6 +43,10 @@ class CapturedBytes {
         return std::string(view().substr(from, count));
     }
 
+    /// The buffer itself, for a holder that keeps the bytes beside this one (null while no
+    /// byte was captured).
+    std::shared_ptr<const ChunkedBytes> shared() const { return bytes_; }
+
   private:
     friend LossyText shown_as_text(const CapturedBytes& bytes);
 

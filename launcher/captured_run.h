@@ -12,6 +12,8 @@ struct CapturedRun {
     std::uint32_t status = 0;
     CapturedBytes stdout_bytes;
     CapturedBytes stderr_bytes;
+    /// POSIX: the signal that ended the tool (`status` is then 128 + it), else 0.
+    int signal = 0;
 };
 
 }  // namespace caserun

@@ -2,10 +2,6 @@
 
 namespace caserun {
 
-PlatformError nul_byte_error() {
-    return PlatformError::fixed(ErrorKind::InvalidInput, "nul byte found in provided data");
-}
-
 PlatformError no_file_name_error() {
     return PlatformError::fixed(ErrorKind::InvalidInput, "program path has no file name");
 }

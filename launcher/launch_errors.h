@@ -1,13 +1,10 @@
 #pragma once
 // The fixed-message errors with which a tool start is refused before anything is created.
 
+#include "base/nul_byte_error.h"
 #include "base/platform_error.h"
 
 namespace caserun {
-
-/// InvalidInput "nul byte found in provided data": a NUL in the program, an argument or an
-/// environment name or value.
-PlatformError nul_byte_error();
 
 /// InvalidInput "program path has no file name": an empty program, or one ending in a separator.
 PlatformError no_file_name_error();

@@ -46,7 +46,7 @@ class ChildProcess {
     explicit ChildProcess(std::intptr_t native, bool own_group = false)
         : native_(native), own_group_(own_group) {}
     ChildProcess(ChildProcess&& other) noexcept
-        : native_(other.native_), own_group_(other.own_group_) {
+        : native_(other.native_), own_group_(other.own_group_), signal_(other.signal_) {
         other.native_ = gone;
     }
     ChildProcess& operator=(ChildProcess&&) = delete;
@@ -59,6 +59,8 @@ class ChildProcess {
     /// Waits without limit for the tool to exit and returns its exit status: the exit code,
     /// and on POSIX 128 + N for a tool ended by signal N.
     PlatformResult<std::uint32_t> wait();
+    /// POSIX: the signal that ended the tool, once `wait` saw it end so; else 0.
+    int ended_by_signal() const { return signal_; }
     /// Ends the tool at once (POSIX: SIGKILL, to its whole group when it has one of its own;
     /// Windows: `TerminateProcess`) without waiting. May be called from another thread, but
     /// only while the tool has not been waited for.
@@ -70,6 +72,7 @@ class ChildProcess {
     static constexpr std::intptr_t gone = -1;
     std::intptr_t native_;
     bool own_group_;
+    int signal_ = 0;
 };
 
 /// What `start_tool` hands back: the process and the suite's ends of its pipes.

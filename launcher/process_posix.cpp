@@ -101,8 +101,10 @@ PlatformResult<std::uint32_t> ChildProcess::wait() {
         return err(std::move(reaped).error());
     native_ = gone;
     const int status = reaped.value();
-    if (WIFSIGNALED(status))
+    if (WIFSIGNALED(status)) {
+        signal_ = WTERMSIG(status);
         return static_cast<std::uint32_t>(128 + WTERMSIG(status));
+    }
     return static_cast<std::uint32_t>(WEXITSTATUS(status));
 }
 

@@ -1,12 +1,12 @@
 #include "base/environment.h"
 #include "base/utf16.h"
 #include "base/win32_headers.h"
+#include "base/windows_command_line.h"
 #include "launcher/environment_block.h"
 #include "launcher/launch_errors.h"
 #include "launcher/launch_seams_win32.h"
 #include "launcher/process.h"
 #include "launcher/program_search.h"
-#include "launcher/windows_command_line.h"
 
 namespace caserun {
 

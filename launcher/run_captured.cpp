@@ -76,8 +76,8 @@ PlatformResult<CapturedRun> run_captured(const LaunchDescription& description) {
     PlatformResult<StartedTool> started = start_tool(description, true);
     if (!started)
         return err(std::move(started).error());
-    PlatformResult<DrivenRun> driven =
-        with_evidence(description, drive_tool(started.value(), description.standard_input, limit));
+    PlatformResult<DrivenRun> driven = noting_last_run(
+        description, drive_tool(started.value(), description.standard_input, limit));
     if (!driven)
         return err(std::move(driven).error());
     if (driven->ending == RunEnding::out_of_memory)

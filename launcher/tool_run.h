@@ -43,10 +43,10 @@ struct DrivenRun {
 PlatformResult<DrivenRun> drive_tool(StartedTool& tool, const std::optional<std::string>& input,
                                      std::optional<std::chrono::nanoseconds> limit);
 
-/// `driven`, after noting its run as the case's last one for the evidence a failing case keeps
-/// (only while an evidence folder is asked for: the copies then cost what such a case keeps).
-/// Defined in run_evidence.cpp.
-PlatformResult<DrivenRun> with_evidence(const LaunchDescription& description,
-                                        PlatformResult<DrivenRun> driven);
+/// `driven`, after noting its run in the case's record as the last one: how it ended, and
+/// while an evidence folder is asked for, what it was started with and its outputs (shared
+/// with the run). Defined in last_run_note.cpp.
+PlatformResult<DrivenRun> noting_last_run(const LaunchDescription& description,
+                                          PlatformResult<DrivenRun> driven);
 
 }  // namespace caserun

@@ -441,7 +441,7 @@ PlatformResult<DrivenRun> drive_until_reaped(StartedTool& tool,
                                               : RunEnding::timed_out;
     return DrivenRun{ending,
                      {status.value(), CapturedBytes(std::move(output.bytes)),
-                      CapturedBytes(std::move(error.bytes))},
+                      CapturedBytes(std::move(error.bytes)), tool.process.ended_by_signal()},
                      stop_signal};
 }
 

@@ -356,7 +356,7 @@ PlatformResult<DrivenRun> drive_with_threads(StartedTool& tool,
                                            : RunEnding::timed_out;
     return DrivenRun{ending,
                      {status.value(), CapturedBytes(std::move(output->output)),
-                      CapturedBytes(std::move(error->output))}};
+                      CapturedBytes(std::move(error->output)), 0}};
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/tool_ending.h"
 #include "runner/case_descriptor.h"
 
 namespace caserun {
@@ -31,6 +32,8 @@ struct CompletedCase {
     std::string output;
     /// The path of each tool the case found, in order, each once.
     std::vector<std::string> tools;
+    /// How the case's last tool run ended, when it ran one to its end.
+    std::optional<ToolEnding> last_tool_ending = std::nullopt;
 };
 
 }  // namespace caserun

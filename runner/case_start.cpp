@@ -58,6 +58,8 @@ bool run_case_here(const CaseRun& run) {
                             classify_result(run.descriptor, !returned, run.time_limits, exec_time),
                             exec_time, capture ? capture->take() : std::string(),
                             record ? std::move(record->tools) : std::vector<std::string>()};
+    if (record && record->last_run)
+        completed.last_tool_ending = record->last_run->ending;
     run.channel->send(CaseMessage{run.number, std::move(completed)});
     return group->unobserved_abort.load();
 }

@@ -7,6 +7,7 @@
 #include "base/case_record.h"
 #include "base/path_text.h"
 #include "base/write_all.h"
+#include "scratch/evidence_files.h"
 #include "scratch/file_ops.h"
 #include "scratch/home_tree.h"
 #include "scratch/process_directories.h"
@@ -100,10 +101,11 @@ bool keep_as_evidence(const std::string& home) {
     if (PlatformResult<std::string> current = current_directory())
         place.working_directory = std::move(*current);
     // The small files first: on a file system that the home fills, the run is still told.
-    if (record != nullptr && record->last_run) {
-        for (const EvidenceFile& file : record->last_run(place)) {
-            const std::string path = join_path(*folder, file.name);
-            if (PlatformResult<void> written = write_new_file(path, file.bytes, file.executable);
+    if (record != nullptr && record->last_run && !record->last_run->program.empty()) {
+        for (const EvidenceFile& file : tool_run_evidence(*record->last_run, place)) {
+            const std::string path = join_path(*folder, file.name());
+            if (PlatformResult<void> written =
+                    write_new_file(path, file.bytes(), file.executable());
                 !written) {
                 warning.note(path, "cannot be written: " + written.error().display_text());
             }

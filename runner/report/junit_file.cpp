@@ -123,6 +123,14 @@ std::string testcase_element(const JunitFileCase& completed, const JunitFileSuit
     std::string inner = failure_element(completed, split.abort_report) + skipped_element(completed);
     if (!split.printed.empty())
         inner += "      <system-out>" + xml_element_text(split.printed) + "</system-out>\n";
+    // The failure message shows the status as a number; how a crashed tool ended says more.
+    if (completed.result.counts_as_failed() && completed.last_tool_ending &&
+        ended_abnormally(*completed.last_tool_ending)) {
+        inner += "      <system-err>" +
+                 xml_element_text("the tool's last run ended: " +
+                                  ending_text(*completed.last_tool_ending) + "\n") +
+                 "</system-err>\n";
+    }
     if (inner.empty())
         return element + "/>\n";
     return element + ">\n" + inner + "    </testcase>\n";

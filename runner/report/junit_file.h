@@ -27,6 +27,8 @@ struct JunitFileCase {
     std::string output;
     /// The path of each tool the case found.
     std::vector<std::string> tools;
+    /// How the case's last tool run ended, when it ran one to its end.
+    std::optional<ToolEnding> last_tool_ending = std::nullopt;
 };
 
 /// What the document says about the run as a whole.

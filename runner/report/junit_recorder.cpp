@@ -10,11 +10,9 @@ PlatformResult<void> JunitRecorder::case_start(const CaseDescriptor& descriptor)
 }
 
 PlatformResult<void> JunitRecorder::case_result(CompletedCase completed) {
-    JunitFileCase recorded{completed.descriptor,
-                           std::move(completed.result),
-                           {},
-                           std::move(completed.output),
-                           std::move(completed.tools)};
+    JunitFileCase recorded{
+        completed.descriptor,        std::move(completed.result), {},
+        std::move(completed.output), std::move(completed.tools),  completed.last_tool_ending};
     if (auto started = started_.find(completed.descriptor); started != started_.end()) {
         if (recorded.result.kind != CaseResult::Kind::ignored)
             recorded.time = started->second.elapsed();

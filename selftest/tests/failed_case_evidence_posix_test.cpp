@@ -36,7 +36,8 @@ enum class Wrapper {
     // With the evidence folder on a tmpfs of 64 KiB of its own (root only); the folder is
     // copied out before the mount goes.
     small_file_system,
-    // With its address space limited to 900 MiB.
+    // With its address space limited to 700 MiB: a 200 MB output held once fits with room
+    // to spare (the same run without evidence fits in 600 MiB), held twice it does not.
     memory_limit,
 };
 
@@ -125,6 +126,26 @@ std::vector<EvidenceRow> evidence_rows() {
             kept_note};
         rows.push_back(row);
     }
+    {
+        // The output is held once, by the case; the evidence writes it from there.
+        EvidenceRow row = make_row("HugeOutputUnderAMemoryLimit",
+                                   {{"DOUBLE_STDOUT_COUNT", std::to_string(200 * 1000 * 1000)},
+                                    {"DOUBLE_STDOUT_HEX", ""},
+                                    {"DOUBLE_FILL_HEX", "41"},
+                                    {"DOUBLE_EXIT_CODE", "1"}});
+        row.wrapper = Wrapper::memory_limit;
+        row.stdout_size = 200 * 1000 * 1000;
+        row.files = {{"exit_status.txt", "1\n"}};
+        row.stderr_lines = {kept_note};
+        rows.push_back(row);
+    }
+    {
+        EvidenceRow row = make_row("ToolKilledBySignalIsNamed", {{"DOUBLE_SIGNAL", "11"}});
+        row.files = {{"exit_status.txt", "killed by signal 11 (SIGSEGV)\n"}};
+        row.stderr_lines = {kept_note};
+        row.junit_holds = "the tool's last run ended: killed by signal 11 (SIGSEGV)";
+        rows.push_back(row);
+    }
     return rows;
 }
 
@@ -177,7 +198,7 @@ class FailedCaseEvidencePosix : public ::testing::TestWithParam<EvidenceRow> {
                            "--"});
         }
         if (row.wrapper == Wrapper::memory_limit)
-            add_args(run, {"/usr/bin/prlimit", "--as=943718400", "--"});
+            add_args(run, {"/usr/bin/prlimit", "--as=734003200", "--"});
         add_arg(run, (work_ / "bin" / "intake_suite").string());
         add_args(run, {"--test-threads", "1", "--exact", "stdin_body_accepted"});
         set_env(run, "CASERUN_BIN_vorn", (work_ / "bin" / "tool_double").string());
@@ -185,7 +206,9 @@ class FailedCaseEvidencePosix : public ::testing::TestWithParam<EvidenceRow> {
         set_env(run, "EVIDENCE", evidence().string());
         set_env(run, "TEST_UNDECLARED_OUTPUTS_DIR", "");
         set_env(run, "CASERUN_BACKTRACE", "0");
-        set_env(run, "CASERUN_JUNIT_FILE", (work_ / "junit.xml").string());
+        // A JUnit document is built whole in memory: only where the row reads one.
+        if (!row.junit_holds.empty())
+            set_env(run, "CASERUN_JUNIT_FILE", (work_ / "junit.xml").string());
         set_env(run, "TMPDIR", (work_ / "tmp").string());
         set_env(run, "DOUBLE_STDOUT_HEX", tool_double::to_hex("out\n"));
         set_env(run, "DOUBLE_STDERR_HEX", tool_double::to_hex("err\n"));

@@ -396,8 +396,9 @@ std::vector<FaultRow> fault_rows() {
                        2);
         row.exit_code = 101;
         row.left_behind = {"<home>", "<home>/mnt"};
-        row.expected_stderr = "note: the home of failed case 'stdin_body_accepted' is kept in "
-                              "<work>/evidence/stdin_body_accepted/home\n";
+        row.expected_stderr =
+            "note: the home of failed case 'stdin_body_accepted' is kept in "
+            "<work>/evidence/stdin_body_accepted/home\n";
         const std::string kept = "stdin_body_accepted";
         row.evidence = {kept,
                         kept + "/command_line.txt",

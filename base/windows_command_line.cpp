@@ -1,7 +1,7 @@
-#include "launcher/windows_command_line.h"
+#include "base/windows_command_line.h"
 
+#include "base/nul_byte_error.h"
 #include "base/utf16.h"
-#include "launcher/launch_errors.h"
 
 namespace caserun {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/utf16.h"
-#include "launcher/windows_command_line.h"
+#include "base/windows_command_line.h"
 #include "selftest/support/double_runs.h"
 
 namespace caserun::testing {
