@@ -465,6 +465,20 @@ class Bench:
                           [p / r for p, r in zip(peaks, reports)], f"<= {format_value(failing_bound, 'MiB')}",
                           "met" if statistics.median(peaks) <= failing_bound else "missed")
 
+        # The same failing case keeping its evidence: the files are written from the bytes the
+        # case holds, so the peak stays within 16 MiB of the run without.
+        evidence_peaks = []
+        for _ in range(peak_rounds):
+            with tempfile.TemporaryDirectory() as evidence:
+                env = dict(tool_env(255, status=1, flood=failing_size), CASERUN_EVIDENCE_DIR=evidence)
+                evidence_peaks.append(counted_run([suite, "--exact", "stdin_body_accepted"], env)[0])
+        evidence_bound = statistics.median(peaks) + 16 * MIB
+        self.table.report(f"peak resident, the same failing case with CASERUN_EVIDENCE_DIR set", evidence_peaks,
+                          "MiB", f"without: {format_value(statistics.median(peaks), 'MiB')}",
+                          [e / p for e, p in zip(evidence_peaks, peaks)],
+                          f"<= without + 16 MiB = {format_value(evidence_bound, 'MiB')}",
+                          "met" if statistics.median(evidence_peaks) <= evidence_bound else "missed")
+
     # Listing the suite, with TERM set, against the same suite built from an earlier commit
     # (7b25d43, --baseline-build) and against an empty GoogleTest program (report only).
     def startup(self):
