@@ -41,6 +41,14 @@ std::string npm_tool(std::string_view name) {
     return std::filesystem::exists(path) ? path : std::string();
 }
 
+// Why a test of the npm reader `name` is skipped, with the command that installs the readers.
+std::string npm_tool_missing(std::string_view name) {
+    return std::string(name) + " is not installed in " + tools_dir() + " (npm install --prefix " +
+           tools_dir() +
+           " --no-audit --no-fund junit2json junit-report-merger xunit-viewer; npm is the Debian "
+           "package npm)";
+}
+
 CapturedRun run_program(const std::string& program, std::vector<std::string> arguments) {
     LaunchDescription description;
     description.program = program;
@@ -179,7 +187,7 @@ TEST_F(JunitConsumers, JunitparserReadsTheToolTheLocationAndTheWholeMessage) {
 TEST_F(JunitConsumers, Junit2jsonShowsTheToolTheLocationAndTheWholeMessage) {
     const std::string tool = npm_tool("junit2json");
     if (tool.empty())
-        GTEST_SKIP() << "junit2json is not installed in " << tools_dir();
+        GTEST_SKIP() << npm_tool_missing("junit2json");
     const CapturedRun read = run_program(tool, {intake_path()});
     ASSERT_EQ(read.status, 0u) << read.stderr_bytes;
     EXPECT_EQ(read.stdout_bytes,
@@ -205,7 +213,7 @@ TEST_F(JunitConsumers, Junit2jsonShowsTheToolTheLocationAndTheWholeMessage) {
 TEST_F(JunitConsumers, Junit2jsonShowsTheFailureMessage) {
     const std::string tool = npm_tool("junit2json");
     if (tool.empty())
-        GTEST_SKIP() << "junit2json is not installed in " << tools_dir();
+        GTEST_SKIP() << npm_tool_missing("junit2json");
     const CapturedRun read = run_program(tool, {failing_path()});
     ASSERT_EQ(read.status, 0u) << read.stderr_bytes;
     const std::string document = read_whole_file(failing_path());
@@ -236,7 +244,7 @@ TEST_F(JunitConsumers, Junit2jsonShowsTheFailureMessage) {
 TEST_F(JunitConsumers, ReportMergerKeepsTheTwoBuildsApart) {
     const std::string tool = npm_tool("junit-report-merger");
     if (tool.empty())
-        GTEST_SKIP() << "junit-report-merger is not installed in " << tools_dir();
+        GTEST_SKIP() << npm_tool_missing("junit-report-merger");
     if (!python_has_junitparser())
         GTEST_SKIP() << "junitparser is not installed (Debian package python3-junitparser)";
     const std::string merged = files_.path("merged.xml");
@@ -255,7 +263,7 @@ TEST_F(JunitConsumers, ReportMergerKeepsTheTwoBuildsApart) {
 TEST_F(JunitConsumers, XunitViewerShowsTheFailure) {
     const std::string tool = npm_tool("xunit-viewer");
     if (tool.empty())
-        GTEST_SKIP() << "xunit-viewer is not installed in " << tools_dir();
+        GTEST_SKIP() << npm_tool_missing("xunit-viewer");
     const CapturedRun shown = run_program(
         tool, {"-r", failing_path(), "-c", "-n", "--clear=false", "-o", files_.path("v.html")});
     ASSERT_EQ(shown.status, 0u) << shown.stderr_bytes;

@@ -117,7 +117,8 @@ TEST_F(MoveTree, OnOneFileSystemCarriesFilesLinksAndFifosAsTheyAre) {
 TEST_F(MoveTree, AcrossFileSystemsCopiesFilesAndLinksAndNamesWhatStays) {
     const std::optional<std::string> other = other_file_system();
     if (!other)
-        GTEST_SKIP() << "no second file system at /dev/shm";
+        GTEST_SKIP() << "no second file system at /dev/shm (mount a tmpfs there, as most Linux "
+                        "systems do)";
     const std::string home = make_home();
     const std::string target = join_path(*other, "kept");
     const MovedTree moved = move_tree(home, target);

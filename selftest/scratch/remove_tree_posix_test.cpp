@@ -226,18 +226,16 @@ class RemoveTreeFaultTest : public RemovalTest,
 // mounting is not permitted here, another text on any other failure, else nothing.
 std::string mount_into(const std::string& home, Mount kind, const std::string& bound,
                        uid_t remover) {
-    if (::unshare(CLONE_NEWNS) != 0) {
-        return errno == EPERM ? "skip: no mount namespace may be made here (EPERM)"
-                              : failure("unshare", "");
-    }
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return failure("making mounts private", "/");
+    const std::string isolated = testing::enter_private_mount_namespace();
+    if (!isolated.empty())
+        return isolated;
     const std::string point = join_path(home, "mnt");
     if (kind == Mount::tmpfs) {
         const std::string options =
             "mode=0700,uid=" + std::to_string(remover) + ",gid=" + std::to_string(remover);
         if (::mount("none", point.c_str(), "tmpfs", 0, options.c_str()) != 0) {
-            return errno == EPERM ? "skip: mounting is not permitted here (EPERM)"
+            return errno == EPERM ? "skip: mounting is not permitted here (mount: EPERM): run the "
+                                    "tests as root on a machine that lets root mount"
                                   : failure("mount tmpfs", point);
         }
         const std::string inside = join_path(point, "keep.txt");
@@ -245,14 +243,16 @@ std::string mount_into(const std::string& home, Mount kind, const std::string& b
             return failure("filling the mount", inside);
     } else {
         if (::mount(bound.c_str(), point.c_str(), nullptr, MS_BIND, nullptr) != 0) {
-            return errno == EPERM ? "skip: mounting is not permitted here (EPERM)"
+            return errno == EPERM ? "skip: mounting is not permitted here (mount: EPERM): run the "
+                                    "tests as root on a machine that lets root mount"
                                   : failure("bind mount", point);
         }
         struct statx status {};
         if (::statx(AT_FDCWD, point.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &status) !=
                 0 ||
             (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) == 0) {
-            return "skip: this kernel does not tell a mount root of the same file system";
+            return "skip: this kernel does not tell a mount root of the same file system "
+                   "(STATX_ATTR_MOUNT_ROOT came with Linux 5.8)";
         }
     }
     return {};
@@ -267,7 +267,7 @@ std::string remove_in_child(const RemovalCase& row, Opening opening, const std::
     const bool root = ::geteuid() == 0;
     if (row.mount != Mount::none) {
         if (!root)
-            return "skip: mounting needs root";
+            return "skip: mounting needs root: run the tests as root";
         const std::string mounted = mount_into(home, row.mount, bound, remover);
         if (!mounted.empty())
             return mounted;
@@ -324,7 +324,7 @@ TEST_P(RemoveTreeFaultTest, LeavesNothingOfTheTreeButWhatIsNotItsToTake) {
     for (const Node& node : row.tree)
         needs_root = needs_root || node.foreign;
     if (needs_root && !root_)
-        GTEST_SKIP() << "entries of another user and mounts need root";
+        GTEST_SKIP() << "entries of another user and mounts need root: run the tests as root";
     ASSERT_NO_FATAL_FAILURE(make(row.tree, base()));
 
     const std::string bound = outside("bound");
@@ -450,7 +450,8 @@ TEST_P(RemoveTreeSwapTest, TakesWhatStandsThereNowAndNeverFollowsALink) {
         remove_tree(home);
     }
     if (exchanged == EINVAL || exchanged == ENOSYS)
-        GTEST_SKIP() << "this file system cannot exchange two entries";
+        GTEST_SKIP() << "this file system cannot exchange two entries (renameat2 RENAME_EXCHANGE): "
+                        "give TMPDIR a folder on ext4, btrfs or tmpfs";
     EXPECT_EQ(exchanged, 0) << std::strerror(exchanged);
     EXPECT_EQ(tree_listing(base()), (std::vector<std::string>{}));
     EXPECT_EQ(tree_listing(outside("target")), (std::vector<std::string>{"keep.txt 644"}));

@@ -267,7 +267,9 @@ TEST_F(ScratchDirPosixTest, AnUnwritableTemporaryDirectoryGivesPermissionDeniedA
 // its own entries, and locks it could lift itself, would all be taken.
 TEST_F(ScratchDirPosixTest, ARemovalThatFailsReportsNothingAndTakesWhatItCan) {
     if (::geteuid() != 0)
-        GTEST_SKIP() << "only root can put an entry of another user into the directory";
+        GTEST_SKIP()
+            << "only root can put an entry of another user into the directory: run the tests as "
+               "root";
     ASSERT_EQ(::chmod(parent_path(base())->c_str(), 0755), 0);
     ASSERT_EQ(::chown(base().c_str(), nobody, nobody), 0);
     Result<ScratchDir, PathError> dir = make_scratch_dir();

@@ -3,10 +3,13 @@
 // limits lowered for good, another user, another mount namespace.
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -55,6 +58,31 @@ inline std::string run_in_child(const std::function<std::string()>& body) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return "the child ended with status " + std::to_string(status) + ": " + report;
     return report;
+}
+
+// In a forked child that is root: gives it a mount namespace of its own whose mounts reach no
+// other namespace, so that nothing it mounts is seen outside it or outlives it. Returns
+// "skip: <what is missing and how to get it>" where this machine cannot give one, another text
+// on any other failure, else nothing.
+inline std::string enter_private_mount_namespace() {
+    if (::unshare(CLONE_NEWNS) != 0) {
+        if (errno == EPERM) {
+            return "skip: no mount namespace may be made here (unshare: EPERM): run the tests as "
+                   "root on a machine or container that lets root make one";
+        }
+        return std::string("unshare: ") + std::strerror(errno);
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        // The call needs `/` to be a mount point; in a plain chroot it is only a folder, and
+        // mounts made below it would reach the namespace outside.
+        if (errno == EINVAL) {
+            return "skip: / is not a mount point here (a plain chroot), so mounts cannot be kept "
+                   "from the rest of the system: make it one (for a chroot, bind-mount its "
+                   "folder onto itself before entering it)";
+        }
+        return std::string("making mounts private /: ") + std::strerror(errno);
+    }
+    return {};
 }
 
 }  // namespace caserun::testing

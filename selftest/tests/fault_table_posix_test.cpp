@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -38,6 +39,7 @@
 #include "selftest/helpers/tool_double/record_format.h"
 #include "selftest/runner/terminal/terminfo_builder.h"
 #include "selftest/support/double_runs.h"
+#include "selftest/support/run_in_child_posix.h"
 #include "selftest/support/test_paths.h"
 #include "selftest/support/threads_in_poll_posix.h"
 #include "selftest/tests/cases_file.h"
@@ -603,17 +605,17 @@ std::size_t tools_of(const FaultRow& row) {
 constexpr uid_t nobody = 65534;
 
 // In the forked child, before the suite starts: becomes who the row says. Returns a reason to
-// skip the row, or nothing.
+// skip the row ("skip: ..."), what went wrong otherwise, or nothing.
 std::string become_runner(Runner runner, const std::vector<std::string>& programs,
                           const fs::path& devices) {
     if (runner == Runner::private_mounts || runner == Runner::private_devices) {
-        if (::unshare(CLONE_NEWNS) != 0)
-            return "skip: no mount namespace may be made here";
-        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            return "skip: mounts cannot be made private here";
+        const std::string isolated = testing::enter_private_mount_namespace();
+        if (!isolated.empty())
+            return isolated;
         if (runner == Runner::private_devices &&
             ::mount(devices.c_str(), "/dev", nullptr, MS_BIND, nullptr) != 0) {
-            return "skip: no folder may be bound at /dev here";
+            return "skip: no folder may be bound at /dev here (mount: " +
+                   std::string(std::strerror(errno)) + ")";
         }
         return {};
     }
@@ -743,7 +745,7 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
     const FaultRow& row = GetParam();
     if ((row.runner == Runner::private_mounts || row.runner == Runner::private_devices) &&
         ::geteuid() != 0) {
-        GTEST_SKIP() << "mounting needs root";
+        GTEST_SKIP() << "mounting needs root: run the tests as root";
     }
     if (row.runner == Runner::private_devices) {
         fs::create_directories(work_ / "dev");
@@ -801,13 +803,18 @@ TEST_P(FaultTable, LeavesNothingBehindAndKeepsItsVerdict) {
     }
     const std::vector<std::string> programs = {suite_, tool_};
     const std::string strace_program = "/usr/bin/strace";
-    if (row.hostile == Hostile::interrupt_at_the_first_file &&
-        (::access(strace_program.c_str(), X_OK) != 0 || !strace_can_trace(strace_program))) {
-        ::close(out[0]);
-        ::close(out[1]);
-        ::close(error[0]);
-        ::close(error[1]);
-        GTEST_SKIP() << "strace cannot trace here";
+    if (row.hostile == Hostile::interrupt_at_the_first_file) {
+        const bool installed = ::access(strace_program.c_str(), X_OK) == 0;
+        if (!installed || !strace_can_trace(strace_program)) {
+            ::close(out[0]);
+            ::close(out[1]);
+            ::close(error[0]);
+            ::close(error[1]);
+            if (!installed)
+                GTEST_SKIP() << "strace is not installed (Debian package strace)";
+            GTEST_SKIP() << "strace cannot trace here (ptrace is refused, as in a container "
+                            "without CAP_SYS_PTRACE): run the tests where it may";
+        }
     }
     const pid_t child = ::fork();
     ASSERT_NE(child, -1);

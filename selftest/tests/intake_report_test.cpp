@@ -98,4 +98,38 @@ TEST(IntakeReport, AFailedCaseShowsItsAbortReportAndEndsWithStatus101) {
     EXPECT_EQ(run.status, 101u);
 }
 
+// The suite itself (not the fixed-duration copy) prints its version when the environment asks,
+// whatever its command line says, and runs as ever when the setting is off.
+TEST(IntakeReport, PrintsItsVersionOnlyWhenTheEnvironmentAsks) {
+    const std::string listing =
+        "message_file_body_accepted: test\n"
+        "positional_mangled_body_rejected: test\n"
+        "stdin_body_accepted: test\n\n3 tests, 0 benchmarks\n";
+    struct Row {
+        const char* value;  // nullptr: unset
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const std::string version = "new_alarm_intake " CASERUN_TEST_PROJECT_VERSION "\n";
+    const Row rows[] = {
+        {"1", {}, version},
+        {"yes", {"--no-such-option", "stdin"}, version},
+        {"0", {"--list"}, listing},
+        {"", {"--list"}, listing},
+        {nullptr, {"--list"}, listing},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.value == nullptr ? "unset" : row.value);
+        caserun::LaunchDescription suite{caserun::testing::suite_program(), {}, {}, {}};
+        suite.arguments = row.args;
+        if (row.value != nullptr)
+            caserun::set_env(suite, "CASERUN_PRINT_VERSION", row.value);
+        caserun::PlatformResult<caserun::CapturedRun> run = caserun::run_captured(suite);
+        ASSERT_TRUE(run.ok()) << run.error().debug_text();
+        EXPECT_EQ(run->stdout_bytes, row.out);
+        EXPECT_EQ(run->stderr_bytes, "");
+        EXPECT_EQ(run->status, 0u);
+    }
+}
+
 }  // namespace

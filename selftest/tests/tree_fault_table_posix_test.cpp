@@ -646,7 +646,7 @@ class TerminalTest : public TreeWork, public ::testing::WithParamInterface<Termi
 TEST_P(TerminalTest, ToolUsesTheTerminalAsFromTheShell) {
     const TerminalRow& row = GetParam();
     if (std::system("command -v tmux >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "tmux is not installed";
+        GTEST_SKIP() << "tmux is not installed (Debian package tmux)";
     tmux_ = "tmux -S " + quoted((work_ / "tmux.sock").string()) + " -f /dev/null";
     TreeRow settings = tree_row(row.label, {}, with(scheduling, row.env));
     std::string script = "stty tostop\nenv -i";

@@ -126,7 +126,7 @@ std::string xpath_string(const std::string& file, const std::string& expression)
 
 TEST_F(MachineFormatsParse, JunitDocumentReadsBackUnchanged) {
     if (!tool_present("xmllint"))
-        GTEST_SKIP() << "xmllint is not installed (libxml2-utils)";
+        GTEST_SKIP() << "xmllint is not installed (Debian package libxml2-utils)";
     const auto formatter = make_junit_formatter(out);
     run(*formatter);
     TempFile document("junit");
@@ -145,7 +145,7 @@ TEST_F(MachineFormatsParse, JunitDocumentReadsBackUnchanged) {
 
 TEST_F(MachineFormatsParse, EveryJsonLineReadsBackUnchanged) {
     if (!tool_present("python3"))
-        GTEST_SKIP() << "python3 is not installed";
+        GTEST_SKIP() << "python3 is not installed (Debian package python3)";
     const auto formatter = make_json_formatter(out);
     ASSERT_TRUE(formatter->discovery_start());
     ASSERT_TRUE(formatter->case_discovered(odd));

@@ -85,11 +85,12 @@ class SystemDatabase : public testing::TerminfoTree {
   protected:
     void SetUp() override {
         if (!testing::tool_exists("tput") || !testing::tool_exists("infocmp")) {
-            GTEST_SKIP() << "the system's terminal tools are not installed";
+            GTEST_SKIP() << "tput or infocmp is not installed (Debian package ncurses-bin)";
         }
         entries_ = system_entries();
         if (entries_.empty())
-            GTEST_SKIP() << "no terminal database on this machine";
+            GTEST_SKIP() << "no terminal database on this machine (Debian packages ncurses-base, "
+                            "ncurses-term)";
         TerminfoTree::SetUp();
     }
 
@@ -207,7 +208,8 @@ TEST_F(SystemDatabase, RefusesEveryTruncationOfARealFile) {
         return entry.name == "xterm-256color";
     });
     if (found == entries_.end())
-        GTEST_SKIP() << "no xterm-256color entry";
+        GTEST_SKIP()
+            << "no xterm-256color entry in the terminal database (Debian package ncurses-base)";
     const std::string& bytes = found->bytes;
     auto field = [&](std::size_t index) {
         return static_cast<std::size_t>(static_cast<unsigned char>(bytes[2 * index]) |
@@ -230,7 +232,7 @@ class CompiledEntries : public testing::TerminfoTree {
   protected:
     void SetUp() override {
         if (!testing::tool_exists("tic") || !testing::tool_exists("tput")) {
-            GTEST_SKIP() << "the system's terminal tools are not installed";
+            GTEST_SKIP() << "tic or tput is not installed (Debian package ncurses-bin)";
         }
         TerminfoTree::SetUp();
     }
