@@ -26,6 +26,7 @@ constexpr auto names = std::to_array<std::string_view>({
     "CASERUN_TEST_THREADS",
     "CASERUN_MIN_STACK",
     "CASERUN_BACKTRACE",
+    "CASERUN_PRINT_VERSION",
     // What CI machines and test engines set.
     "CASERUN_TOTAL_SHARDS",
     "CASERUN_SHARD_INDEX",

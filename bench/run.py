@@ -723,7 +723,10 @@ def main():
     trees = [args.build] + ([args.windows_build] if args.windows_build else [])
     if not args.no_build:
         for tree in trees:
-            built = subprocess.run(["cmake", "--build", tree, "--target", "bench_programs"],
+            # One job per core this process may use, unless the environment already says.
+            jobs = [] if os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL") else [
+                "--parallel", str(processors())]
+            built = subprocess.run(["cmake", "--build", tree, "--target", "bench_programs"] + jobs,
                                    stdout=subprocess.DEVNULL)
             if built.returncode != 0:
                 print(f"building the benchmarks of {tree} failed", file=sys.stderr)

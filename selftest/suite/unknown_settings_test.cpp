@@ -145,7 +145,7 @@ TEST(MisspelledSetting, NoneOfOursWarns) {
         std::string value = "1";
         if (name == "CASERUN_BIN_vorn")
             value = vorn_program();
-        else if (name == "CASERUN_SHARD_INDEX")
+        else if (name == "CASERUN_SHARD_INDEX" || name == "CASERUN_PRINT_VERSION")
             value = "0";
         else if (name == "CASERUN_JUNIT_FILE" || name == "CASERUN_EVIDENCE_DIR")
             value = files.path("unused");
