@@ -178,9 +178,11 @@ TEST_F(LargeOutputHeld, TheStopCutsTheDrainAHolderKeepsOpen) {
 }
 
 // The tool exits once its output is written; the time limit cuts the drain that the holder
-// keeps open, and the message holds every byte.
+// keeps open, and the message holds every byte. The limit counts from the tool's start, so it
+// must leave the writing far behind: under ThreadSanitizer on a loaded machine the reader took
+// more than a second for 10 MiB.
 TEST_F(LargeOutputHeld, TheTimeLimitCutsTheDrainAHolderKeepsOpen) {
-    set_tool_time_limit(1s);
+    set_tool_time_limit(10s);
     std::string message;
     try {
         const PlatformResult<CapturedRun> run = run_captured(flood(true));
@@ -190,8 +192,8 @@ TEST_F(LargeOutputHeld, TheTimeLimitCutsTheDrainAHolderKeepsOpen) {
         message = abort.message;
     }
     EXPECT_TRUE(same_bytes(message,
-                           "the tool exited, but a process it started kept its output open past 1 "
-                           "second (CASERUN_TOOL_TIMEOUT); stdout=" +
+                           "the tool exited, but a process it started kept its output open past 10 "
+                           "seconds (CASERUN_TOOL_TIMEOUT); stdout=" +
                                std::string(large, 'x') + " stderr="));
     EXPECT_FALSE(child_processes_remain());
 }

@@ -68,15 +68,15 @@ bool process_ends_soon(const std::string& pid) {
 
 // The tool exits at once, but a process it started holds the pipes for a minute: the limit ends
 // that process too, since the tool leads a group of its own, and the message says that the
-// tool itself had exited.
+// tool itself had exited. The bound leaves the tool's whole run far behind.
 TEST_F(ToolTimeLimitPosix, EndsWhatTheToolStartedToo) {
     ToolFiles files;
     const LaunchDescription description =
         double_launch({{"DOUBLE_STDOUT_HEX", tool_double::to_hex("early")},
                        {"DOUBLE_GRANDCHILD_MS", "60000"},
                        {"DOUBLE_GRANDCHILD_PID_FILE", files.path("grandchild")}});
-    EXPECT_EQ(ended_run_message(description, 1s),
-              "the tool exited, but a process it started kept its output open past 1 second "
+    EXPECT_EQ(ended_run_message(description, 5s),
+              "the tool exited, but a process it started kept its output open past 5 seconds "
               "(CASERUN_TOOL_TIMEOUT); stdout=early stderr=");
     EXPECT_FALSE(child_processes_remain());
     const std::string grandchild = read_whole_file(files.path("grandchild"));

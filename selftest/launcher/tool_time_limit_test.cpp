@@ -35,12 +35,14 @@ std::string ended_run_message(const LaunchDescription& description,
     }
 }
 
+// The bound leaves the tool's start and its first write far behind (a loaded machine, a
+// sanitizer or Wine can take a second for them): its output must be in the message.
 TEST_F(ToolTimeLimit, AHangingToolIsEndedAndItsOutputShown) {
     const LaunchDescription description = double_launch({{"DOUBLE_STDOUT_HEX", to_hex("early\n")},
                                                          {"DOUBLE_STDERR_HEX", to_hex("\xff warn")},
                                                          {"DOUBLE_SLEEP_MS", "60000"}});
-    EXPECT_EQ(ended_run_message(description, 1s),
-              "the tool was ended after 1 second (CASERUN_TOOL_TIMEOUT); stdout=early\n"
+    EXPECT_EQ(ended_run_message(description, 5s),
+              "the tool was ended after 5 seconds (CASERUN_TOOL_TIMEOUT); stdout=early\n"
               " stderr=\xef\xbf\xbd warn");
     EXPECT_FALSE(child_processes_remain());
 }

@@ -292,12 +292,13 @@ inline std::vector<FaultRow> shared_fault_rows(const PlatformFaults& platform) {
     }
     {
         // The tool exits at once; a process it started holds its outputs: the bound still
-        // holds, and the message says what happened.
+        // holds, and the message says what happened. The bound leaves the tool's whole run far
+        // behind, however slow its start.
         FaultRow row =
             make_row("ToolExitedButItsOutputStayedOpen", {"--test-threads", "1", "stdin"},
                      {{"DOUBLE_SLEEP_MS", "0"},
                       {"DOUBLE_GRANDCHILD_MS", "600000"},
-                      {"CASERUN_TOOL_TIMEOUT", "2"}});
+                      {"CASERUN_TOOL_TIMEOUT", "5"}});
         row.processes_per_tool = 2;
         row.expected_stdout =
             "\nrunning 1 test\n" +
@@ -306,7 +307,7 @@ inline std::vector<FaultRow> shared_fault_rows(const PlatformFaults& platform) {
                 abort_block("stdin_body_accepted",
                             source_location("launcher/run_captured.cpp", "fail(time_limit_message"),
                             "the tool exited, but a process it started kept its output open past "
-                            "2 seconds (CASERUN_TOOL_TIMEOUT); stdout= stderr="),
+                            "5 seconds (CASERUN_TOOL_TIMEOUT); stdout= stderr="),
                 2);
         row.exit_code = 101;
         rows.push_back(row);
