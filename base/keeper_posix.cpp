@@ -13,7 +13,6 @@
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,8 +29,11 @@ constexpr int channel_descriptor = 3;
 
 // How long the keeper rests after reading records. Records sent meanwhile wait in the socket,
 // and a send that nobody waits on wakes nobody: the keeper wakes at most this often however
-// many tools start.
-constexpr long rest_ns = 10'000'000;
+// many tools start. Only the suite's end cuts a rest short: the suite hangs up after its
+// goodbye, and the system hangs up for a suite killed outright.
+constexpr int rest_ms = 10;
+// How long the suite's end waits for the keeper before it kills it.
+constexpr int gone_within_ms = 1000;
 
 // The tools running, as far as the suite has said; a tool beyond the table is not held, and
 // so never signalled.
@@ -173,48 +175,35 @@ bool take_record() {
         // Everything there is, then a rest.
         while (!take_record()) {
         }
-        timespec rest{0, rest_ns};
-        while (::nanosleep(&rest, &rest) == -1 && errno == EINTR) {
-        }
+        pollfd hang_up = {channel_descriptor, 0, 0};
+        (void)::poll(&hang_up, 1, rest_ms);
     }
 }
 
 }  // namespace
 
-bool start_keeper(int& channel) {
+bool start_keeper(int& channel, pid_t& keeper) {
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
         return false;
-    // The keeper is a grandchild, left to init at once: the suite neither adopts nor ends it,
-    // and a suite whose tools have all been reaped has no child. The child between them runs
-    // on the suite's memory while the suite's thread waits (vfork), so that the suite waits for
-    // no other process to be scheduled; it forks the keeper and leaves. No signal handler of
-    // the suite runs in either.
+    // The keeper is the suite's child, so that the suite can wait at its end until the keeper
+    // has gone. The system's fork keeps the sanitizers' locks whole; no signal handler of the
+    // suite runs in the child, which blocks every signal before it leaves the suite's group.
     sigset_t all;
     sigset_t previous;
     sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &previous);
-    const pid_t middle = ::vfork();
-    if (middle == 0) {
-        const pid_t keeper = ::fork();
-        if (keeper == 0)
-            keep(ends[1]);
-        ::_exit(keeper == -1 ? 1 : 0);
-    }
+    const pid_t child = ::fork();
+    if (child == 0)
+        keep(ends[1]);
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     ::close(ends[1]);
-    int status = 0;
-    pid_t waited = -1;
-    if (middle != -1) {
-        do {
-            waited = ::waitpid(middle, &status, 0);
-        } while (waited == -1 && errno == EINTR);
-    }
-    if (waited != middle || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (child == -1) {
         ::close(ends[0]);
         return false;
     }
     channel = ends[0];
+    keeper = child;
     return true;
 }
 
@@ -238,6 +227,27 @@ void send_to_keeper(int channel, const KeeperRecord& record, int handle) {
     do {
         sent = ::sendmsg(channel, &message, MSG_NOSIGNAL);
     } while (sent == -1 && errno == EINTR);
+}
+
+void let_keeper_go(int channel, pid_t keeper) {
+    send_to_keeper(channel, {0, KeeperRecord::goodbye, 0}, -1);
+    (void)::shutdown(channel, SHUT_RDWR);
+    if (keeper == 0)
+        return;
+    // A keeper held stopped (or stuck) does not hold the end: after a second it is killed,
+    // which is safe for a child not yet reaped, whose number names nobody else.
+    const int handle = open_process_handle(keeper);
+    if (handle != -1) {
+        pollfd ended = {handle, POLLIN, 0};
+        while (::poll(&ended, 1, gone_within_ms) == -1 && errno == EINTR) {
+        }
+        if (ended.revents == 0)
+            ::kill(keeper, SIGKILL);
+        ::close(handle);
+    }
+    int status = 0;
+    while (::waitpid(keeper, &status, 0) == -1 && errno == EINTR) {
+    }
 }
 
 }  // namespace caserun::posix

@@ -58,7 +58,8 @@ bool end_tool_and_descendants(std::intptr_t process_id);
 /// At every end the suite sees, last before the process ends: ends every process the suite
 /// still has (POSIX: its tools with what descends from them, then what it adopted, until no
 /// living one is left; never a child it had before its first tool; Windows: nothing, the job
-/// does it) and lets the keeper go. Safe to call more than once.
+/// does it) and lets the keeper go, and waits until it has gone. Safe to call more than once,
+/// from any thread: a later call returns once the first is done.
 void end_process_tree();
 
 }  // namespace caserun

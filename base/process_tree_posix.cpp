@@ -4,10 +4,10 @@
 // while the suite runs becomes the suite's child instead of init's, even one that left its
 // group and session), unless it already has children then (a wrapper's `helper & exec suite`),
 // whose descendants it must not adopt and then end; a reaper thread reaps the adopted ones as
-// they end; and the keeper (keeper_posix.h) is forked. Every tool is known by its process
-// descriptor from its start until it is reaped; at its end the suite ends the tools still
-// running with what descends from them, then every adopted process, and never a child it had
-// before its first tool.
+// they end; and the keeper (keeper_posix.h) is forked, the suite's child. Every tool is known
+// by its process descriptor from its start until it is reaped; at its end the suite ends the
+// tools still running with what descends from them, lets the keeper go and reaps it, then
+// ends every adopted process, and never a child it had before its first tool.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -54,7 +54,10 @@ bool adopting = false;
 std::vector<pid_t> children_before;
 int keeper_channel = -1;
 
-std::atomic<bool> tree_ended{false};
+// The end of the tree: none yet, under way (in the thread that has `ending_here` set), done.
+enum TreeEnd : int { not_ended, ending, ended };
+std::atomic<int> tree_end{not_ended};
+thread_local bool ending_here = false;
 
 // The tools started and not yet reaped, each with its process descriptor, and how many starts
 // are under way: the reaper reaps no process while one is, since the process it finds may be
@@ -62,6 +65,9 @@ std::atomic<bool> tree_ended{false};
 std::mutex registry;
 std::vector<HeldProcess> tools;
 int starts_under_way = 0;
+// The keeper, until it is reaped (0 then), and whether the suite's end is about to reap it.
+pid_t keeper_id = 0;
+bool keeper_claimed = false;
 
 bool is_child_before(pid_t id) {
     return std::find(children_before.begin(), children_before.end(), id) != children_before.end();
@@ -108,6 +114,14 @@ void reap_if_adopted(pid_t id) {
     if (is_child_before(id))
         return;
     const std::lock_guard<std::mutex> hold(registry);
+    if (id == keeper_id) {
+        // A keeper that ended early (it could not settle) is reaped here, and not waited on
+        // at the end.
+        int status = 0;
+        if (!keeper_claimed && ::waitpid(id, &status, WNOHANG) == id)
+            keeper_id = 0;
+        return;
+    }
     if (starts_under_way == 0 && !is_tool(id)) {
         int status = 0;
         (void)::waitpid(id, &status, WNOHANG);
@@ -159,9 +173,11 @@ void prepare_first_start() {
     }
     if (has_children())
         children_before = children_now();
-    // Before the suite adopts: the keeper is left to init.
-    if (keeper_wanted.load())
-        (void)posix::start_keeper(keeper_channel);
+    pid_t keeper = 0;
+    if (keeper_wanted.load() && posix::start_keeper(keeper_channel, keeper)) {
+        const std::lock_guard<std::mutex> held(registry);
+        keeper_id = keeper;
+    }
     // Orphans of a process the suite did not start are not its to adopt.
     adopting = children_before.empty() && ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
     if (adopting) {
@@ -201,6 +217,56 @@ bool end_child(pid_t id, pid_t self) {
     }
     posix::close_descriptor(handle);
     return living;
+}
+
+// Ends what the suite still has, and lets the keeper go once no tool is left for it to end.
+void end_every_process() {
+    {
+        const std::lock_guard<std::mutex> hold(registry);
+        if (!tools.empty()) {
+            std::vector<HeldProcess> held(ending_room);
+            std::size_t count = 0;
+            for (const HeldProcess& tool : tools) {
+                if (tool.handle != -1 && count < held.size())
+                    held[count++] = tool;
+            }
+            posix::end_tools_and_descendants(held.data(), count, held.size());
+        }
+    }
+    // The keeper has nothing left to end; the suite waits until it has gone. The socket stays
+    // open: a case thread still running after `--fail-fast` may write to it, and a number
+    // closed here could by then name another file.
+    if (keeper_channel != -1) {
+        pid_t keeper = 0;
+        {
+            const std::lock_guard<std::mutex> hold(registry);
+            keeper = keeper_id;
+            keeper_claimed = true;
+        }
+        posix::let_keeper_go(keeper_channel, keeper);
+        const std::lock_guard<std::mutex> hold(registry);
+        keeper_id = 0;
+    }
+    // Those that have ended already need no look through /proc.
+    if (adopting)
+        (void)reap_those_named_first();
+    if (adopting && has_children()) {
+        // An ended process hands its own children to the suite before it becomes a zombie, so
+        // the looks go on until every child is one. One stuck in the kernel does not hold the
+        // end for long.
+        const pid_t self = ::getpid();
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        auto pause = std::chrono::microseconds(200);
+        for (;;) {
+            bool living = false;
+            for (const pid_t child : children_now())
+                living = end_child(child, self) || living;
+            if (!living || std::chrono::steady_clock::now() >= give_up)
+                break;
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::microseconds(20000));
+        }
+    }
 }
 
 }  // namespace
@@ -278,44 +344,18 @@ bool end_tool_and_descendants(std::intptr_t process_id) {
 }
 
 void end_process_tree() {
-    if (tree_ended.exchange(true) || !prepared.load())
+    int state = not_ended;
+    if (!tree_end.compare_exchange_strong(state, ending)) {
+        // Another thread ends the tree: this one may end the process only once that is done.
+        // A thread that ends it itself (and comes here again from a handler) waits for nothing.
+        while (!ending_here && tree_end.load() != ended)
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
         return;
-    {
-        const std::lock_guard<std::mutex> hold(registry);
-        if (!tools.empty()) {
-            std::vector<HeldProcess> held(ending_room);
-            std::size_t count = 0;
-            for (const HeldProcess& tool : tools) {
-                if (tool.handle != -1 && count < held.size())
-                    held[count++] = tool;
-            }
-            posix::end_tools_and_descendants(held.data(), count, held.size());
-        }
     }
-    // Those that have ended already need no look through /proc.
-    if (adopting)
-        (void)reap_those_named_first();
-    if (adopting && has_children()) {
-        // An ended process hands its own children to the suite before it becomes a zombie, so
-        // the looks go on until every child is one. One stuck in the kernel does not hold the
-        // end for long.
-        const pid_t self = ::getpid();
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        auto pause = std::chrono::microseconds(200);
-        for (;;) {
-            bool living = false;
-            for (const pid_t child : children_now())
-                living = end_child(child, self) || living;
-            if (!living || std::chrono::steady_clock::now() >= give_up)
-                break;
-            std::this_thread::sleep_for(pause);
-            pause = std::min(pause * 2, std::chrono::microseconds(20000));
-        }
-    }
-    // The socket stays open: a case thread still running after `--fail-fast` may write to
-    // it, and a number closed here could by then name another file. The keeper goes within
-    // its rest of the goodbye.
-    send_to_keeper({0, posix::KeeperRecord::goodbye, 0}, -1);
+    ending_here = true;
+    if (prepared.load())
+        end_every_process();
+    tree_end.store(ended);
 }
 
 }  // namespace caserun

@@ -2,7 +2,8 @@
 // with a descriptor limit of 1024 and inherited descriptors (one of them readable, naming a
 // process group that is not the suite's), a child the suite had before its first tool (a
 // wrapper's `helper & exec suite`), orphans that end while the run goes on, a tool that stops,
-// and tools that use the terminal the suite runs in (in a real terminal, under tmux). Each row
+// tools that use the terminal the suite runs in (in a real terminal, under tmux), and no process
+// of the suite's left the moment it has ended (a normal end, a failing one, an interrupt). Each row
 // starts the fixed-detail suite against the tool double in a private temporary directory, as
 // the test's child; the test is a child subreaper, so that whatever the suite leaves is its
 // child and found. The exit status and the output are compared whole.
@@ -72,6 +73,8 @@ enum class Tree {
     // The tool leaves orphans that end while it still runs: the suite reaps them, then the
     // run is interrupted.
     orphans_end,
+    // The run is interrupted (SIGINT) while its tool runs.
+    interrupted,
     // Nothing but the row's settings (a tool that stops itself).
     none,
 };
@@ -87,6 +90,10 @@ struct TreeRow {
     int killed_by = 0;
     rlim_t descriptor_limit = 1024;
     int more_inherited = 0;
+    // The moment the suite has been reaped, before anything waits, the test (the subreaper)
+    // has no child at all: each process the suite started ended, and was reaped by the suite,
+    // before the suite ended.
+    bool nothing_left_at_once = false;
 };
 
 void PrintTo(const TreeRow& row, std::ostream* out) {
@@ -154,6 +161,26 @@ std::vector<TreeRow> tree_rows() {
                             std::string(message) + "; stdout= stderr="),
                 2);
         row.exit_code = 101;
+        rows.push_back(row);
+    }
+    {
+        TreeRow row =
+            tree_row("NothingLeftAtANormalEnd", {"--test-threads", "1", "stdin"}, scheduling);
+        row.expected_stdout = stdin_passed;
+        row.nothing_left_at_once = true;
+        rows.push_back(row);
+        const NonTextFailure failing = non_text_failure(0);
+        row = tree_row("NothingLeftAtAFailingEnd", {"--test-threads", "1", "stdin"}, failing.env);
+        row.expected_stdout = failing.make_expected_stdout();
+        row.exit_code = 101;
+        row.nothing_left_at_once = true;
+        rows.push_back(row);
+        row = tree_row("NothingLeftAtAnInterrupt", {"--test-threads", "1", "stdin"},
+                       {{"DOUBLE_SLEEP_MS", "600000"}});
+        row.tree = Tree::interrupted;
+        row.expected_stdout = "\nrunning 1 test\ntest stdin_body_accepted ... ";
+        row.killed_by = SIGINT;
+        row.nothing_left_at_once = true;
         rows.push_back(row);
     }
     return rows;
@@ -255,6 +282,31 @@ bool within(std::chrono::seconds limit, Condition condition) {
         std::this_thread::sleep_for(5ms);
     }
     return true;
+}
+
+// The keeper, a child of the suite's `suite`; 0 while there is none.
+pid_t keeper_of(pid_t suite) {
+    for (const pid_t candidate : children_of(suite)) {
+        if (facts_of(candidate).name == "caserun-keeper")
+            return candidate;
+    }
+    return 0;
+}
+
+// What the test has been handed of the suite's, living or ended, each as "<pid> <name> <state>":
+// nothing, when the suite reaped each process it started before it ended.
+std::vector<std::string> children_handed_over() {
+    std::vector<std::string> children;
+    siginfo_t info{};
+    if (::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == -1 && errno == ECHILD)
+        return children;
+    for (const pid_t child : children_of(::getpid())) {
+        const ProcessFacts facts = facts_of(child);
+        children.push_back(std::to_string(child) + " " + facts.name + " " + facts.state);
+    }
+    if (children.empty())
+        children.push_back("a child /proc no longer shows");
+    return children;
 }
 
 // A process of the test's in a group of its own, which the suite must never signal.
@@ -417,13 +469,9 @@ TEST_P(TreeTest, EndsWhatItsToolsStartedAndNothingElse) {
     std::thread error_reader([&] { error_text = read_all(error[0]); });
 
     if (row.tree == Tree::descriptors_inherited) {
-        // The keeper is the test's child once the suite has left it to the nearest subreaper.
         pid_t keeper = 0;
         EXPECT_TRUE(within(60s, [&] {
-            for (const pid_t candidate : children_of(::getpid())) {
-                if (facts_of(candidate).name == "caserun-keeper")
-                    keeper = candidate;
-            }
+            keeper = keeper_of(child);
             return keeper != 0 && recorded_pids(pids()).size() == 1;
         }));
         if (keeper != 0) {
@@ -458,8 +506,16 @@ TEST_P(TreeTest, EndsWhatItsToolsStartedAndNothingElse) {
         EXPECT_TRUE(std::all_of(tools.begin(), tools.end(), alive));
         ::kill(child, SIGINT);
     }
+    if (row.tree == Tree::interrupted) {
+        EXPECT_TRUE(within(60s, [&] { return recorded_pids(pids()).size() == 1; }));
+        ::kill(child, SIGINT);
+    }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (row.nothing_left_at_once) {
+        EXPECT_EQ(children_handed_over(), std::vector<std::string>{})
+            << "the suite left processes of its own to the one that waits for it";
+    }
     out_reader.join();
     error_reader.join();
     ::close(out[0]);
@@ -535,10 +591,7 @@ ReusedNumber run_reused_number_row(const std::string& suite, std::vector<std::st
     }
     pid_t keeper = 0;
     if (!within(60s, [&] {
-            for (const pid_t candidate : children_of(::getpid())) {
-                if (facts_of(candidate).name == "caserun-keeper")
-                    keeper = candidate;
-            }
+            keeper = keeper_of(run);
             return keeper != 0;
         })) {
         return cannot_run_here;
