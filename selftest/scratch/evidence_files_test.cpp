@@ -67,6 +67,10 @@ TEST(EvidenceScripts, HandHostileTextsToTheToolUnchanged) {
         script.program = get_env_text("COMSPEC").value_or("C:\\windows\\system32\\cmd.exe");
         add_args(script, {"/c"});
         add_arg(script, join_path(folder, "rerun.cmd"));
+        // Wine's cmd leaves the file that holds a `for /f` command's output in TEMP; the test's
+        // own folder takes it, so that nothing stays in the prefix.
+        set_env(script, "TEMP", files.directory());
+        set_env(script, "TMP", files.directory());
     } else {
         script.program = "/bin/sh";
         add_arg(script, join_path(folder, "rerun.sh"));

@@ -87,6 +87,10 @@ class FailedCaseEvidence : public ::testing::Test {
             rerun.program = get_env_text("COMSPEC").value_or("C:\\windows\\system32\\cmd.exe");
             add_args(rerun, {"/c"});
             add_arg(rerun, join_path(folder, "rerun.cmd"));
+            // Wine's cmd leaves the file that holds a `for /f` command's output in TEMP; the
+            // test's own folder takes it, so that nothing stays in the prefix.
+            set_env(rerun, "TEMP", files_.directory());
+            set_env(rerun, "TMP", files_.directory());
         } else {
             rerun.program = "/bin/sh";
             add_arg(rerun, join_path(folder, "rerun.sh"));
