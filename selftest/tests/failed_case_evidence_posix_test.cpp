@@ -28,6 +28,14 @@ namespace fs = std::filesystem;
 
 constexpr uid_t nobody = 65534;
 
+// A sanitized program reserves terabytes of address space for its shadow memory as it starts, so
+// it cannot start at all under a limit on its address space.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitized_build = true;
+#else
+constexpr bool sanitized_build = false;
+#endif
+
 // How the suite is started.
 enum class Wrapper {
     none,
@@ -249,6 +257,9 @@ TEST_P(FailedCaseEvidencePosix, KeepsWhatTheRowNames) {
     const EvidenceRow& row = GetParam();
     if (row.wrapper == Wrapper::small_file_system && ::geteuid() != 0)
         GTEST_SKIP() << "mounting needs root";
+    if (row.wrapper == Wrapper::memory_limit && sanitized_build)
+        GTEST_SKIP() << "a sanitized suite cannot start under a limit on its address space: the "
+                        "plain build runs this row";
     std::string error_text;
     const int status = run_suite(row, error_text);
     if (status == 125 && row.wrapper == Wrapper::small_file_system)
