@@ -22,18 +22,7 @@ set(work "${BUILD_DIR}/consumer-${WAY}")
 file(REMOVE_RECURSE "${work}")
 file(MAKE_DIRECTORY "${work}/tmp" "${work}/pids")
 
-function(check condition_text)
-  if(NOT (${ARGN}))
-    message(FATAL_ERROR "${condition_text}")
-  endif()
-endfunction()
-
-function(run what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output
-                  ERROR_VARIABLE output)
-  check("${what} failed (${status}):\n${output}" status EQUAL 0)
-  set(output "${output}" PARENT_SCOPE)
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/consumer_checks.cmake")
 
 # Nothing of the outer environment that changes what the suite runs or prints.
 foreach(variable CASERUN_BIN_vorn CASERUN_TARGET_X86_64_W64_MINGW32_WRAPPER

@@ -1,4 +1,5 @@
-# What the consumer checks share (included by check_upgrade.cmake and check_own_vorn.cmake).
+# What the consumer checks share (included by check_consumer.cmake, check_upgrade.cmake and
+# check_own_vorn.cmake).
 
 function(check condition_text)
   if(NOT (${ARGN}))
